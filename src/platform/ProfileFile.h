@@ -1,0 +1,36 @@
+// Access to one ini ("profile") file, with the semantics of the Win32 private-profile functions.
+// Sections and keys compare without regard to case. Values are raw bytes (ANSI or UTF-8 text);
+// callers decode them. Used from the UI thread only.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmor {
+
+class ProfileFile {
+public:
+    virtual ~ProfileFile() = default;
+
+    // The value of section/key, or nullopt when the key (or the file) is missing. Values longer
+    // than maxBytes - 1 are cut, as GetPrivateProfileString cuts them to its buffer.
+    virtual std::optional<std::string> Read(std::string_view section, std::string_view key,
+                                            std::size_t maxBytes) = 0;
+
+    // GetPrivateProfileInt rules: leading blanks skipped, optional sign, decimal digits, anything
+    // else ends the number; a missing key gives def, a value without digits gives 0.
+    virtual int ReadInt(std::string_view section, std::string_view key, int def) = 0;
+
+    // Writes section/key = value; a null value deletes the key. Outside a batch the write lands
+    // at once; inside a batch it lands at Commit.
+    virtual bool Write(std::string_view section, std::string_view key, const char *value) = 0;
+
+    // A batch of writes lands all at once or not at all: the file on disk is always either the
+    // old or the new one, never a torn mixture, even if the process dies mid-batch.
+    virtual void BeginBatch() = 0;
+    [[nodiscard]] virtual bool CommitBatch() = 0;
+};
+
+} // namespace velmor
