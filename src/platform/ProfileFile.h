@@ -19,8 +19,9 @@ public:
     virtual std::optional<std::string> Read(std::string_view section, std::string_view key,
                                             std::size_t maxBytes) = 0;
 
-    // GetPrivateProfileInt rules: leading blanks skipped, optional sign, decimal digits, anything
-    // else ends the number; a missing key gives def, a value without digits gives 0.
+    // GetPrivateProfileInt rules: leading blanks skipped, optional sign, decimal digits (a "0x",
+    // "0o" or "0b" prefix selects hex, octal or binary), anything else ends the number, and the
+    // result wraps modulo 2^32; a missing key or empty value gives def, no digits give 0.
     virtual int ReadInt(std::string_view section, std::string_view key, int def) = 0;
 
     // Writes section/key = value; a null value deletes the key. Outside a batch the write lands

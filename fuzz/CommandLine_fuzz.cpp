@@ -1,0 +1,85 @@
+// Fuzz target for the command-line parser and the entry tokenizer: any UTF-16 text (two bytes a
+// unit) must parse within the argument caps, and the remaining text must be the input's tail.
+#include "core/CommandLine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxInput = 16384;
+
+void Require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+bool IsTail(std::u16string_view text, std::u16string_view tail) {
+    return tail.size() <= text.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+void Check(const std::uint8_t *data, std::size_t size) {
+    if (size > kMaxInput)
+        return;
+    // An exact-size copy, so a read past the end is caught by ASan.
+    std::vector<char16_t> units(size / 2);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    const std::u16string_view text(units.data(), units.size());
+
+    Require(IsTail(text, velmor::SkipProgramName(text)));
+
+    const velmor::CommandLineResult r = velmor::ParseCommandLine(text);
+    Require(IsTail(text, r.remaining));
+    Require(r.action == velmor::CommandAction::None || r.remaining.empty());
+    Require(r.argument.size() <= velmor::kArgumentMax);
+    if (r.overrides.className)
+        Require(!r.overrides.className->empty() &&
+                r.overrides.className->size() <= velmor::kClassNameMax);
+    if (r.overrides.iniFile)
+        Require(r.overrides.iniFile->size() <= velmor::kIniFileMax);
+
+    std::size_t total = 0;
+    for (const std::u16string &entry : velmor::SplitEntries(text)) {
+        Require(!entry.empty() && entry.size() <= velmor::kEntryMax);
+        Require(entry.find(u'"') == std::u16string::npos);
+        total += entry.size();
+    }
+    Require(total <= velmor::kEntryTextMax);
+
+    if (const auto path = velmor::ParseBookmarkForm(text))
+        Require(path->size() <= velmor::kEntryMax);
+    Require(velmor::ParseBookmarkForm(velmor::FormatBookmarkForm(text)).has_value());
+
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    const velmor::BurnRequest burn = velmor::ParseBurnArgument(bytes);
+    if (burn.result == velmor::kBurnOk)
+        Require(burn.drive >= 'A' && burn.drive <= 'Z' && !burn.playlist.empty());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    Check(data, size);
+    return 0;
+}
+
+#if defined(VELMOR_FUZZ_REPLAY)
+// Replays corpus files given on the command line (for builds without libFuzzer).
+int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        Check(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        std::printf("%s: ok\n", argv[i]);
+    }
+    return 0;
+}
+#endif

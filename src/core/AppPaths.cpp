@@ -1,0 +1,184 @@
+// Derivation of the process's directories and file names, and the identity strings.
+#include "core/AppPaths.h"
+
+#include "core/Text.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/ProfileFile.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view kSection = "Velmor";
+constexpr std::size_t kPathChars = kPathMax - 1;
+// Raw bytes of one ini value: room for a full path in UTF-8.
+constexpr std::size_t kIniValueBytes = kPathMax * 4;
+
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+template <typename String, typename View> String JoinImpl(View dir, View name) {
+    String out(dir);
+    while (!name.empty() && IsSeparator(name.front()))
+        name.remove_prefix(1);
+    if (!out.empty() && !IsSeparator(out.back()) && !name.empty())
+        out.push_back('\\');
+    out.append(name);
+    return out;
+}
+
+std::string Cut(std::string text) {
+    if (text.size() > kPathChars)
+        text.resize(kPathChars);
+    return text;
+}
+
+std::u16string Cut(std::u16string_view text) {
+    return std::u16string(CutUtf16(text, kPathChars));
+}
+
+bool OnlyBlanks(std::u16string_view text) {
+    return text.find_first_not_of(u" \t") == std::u16string_view::npos;
+}
+
+bool FileIsUtf8(ProfileFile &ini) {
+    return ini.ReadInt(kSection, "utf8", 0) != 0;
+}
+
+} // namespace
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+    return Cut(JoinImpl<std::string>(dir, name));
+}
+
+std::u16string JoinPath(std::u16string_view dir, std::u16string_view name) {
+    return Cut(JoinImpl<std::u16string>(dir, name));
+}
+
+std::u16string_view FilePart(std::u16string_view path) {
+    const std::size_t sep = path.find_last_of(u"\\/");
+    return sep == std::u16string_view::npos ? path : path.substr(sep + 1);
+}
+
+std::u16string_view DirectoryPart(std::u16string_view path) {
+    const std::size_t sep = path.find_last_of(u"\\/");
+    return sep == std::u16string_view::npos ? std::u16string_view{} : path.substr(0, sep);
+}
+
+bool IsAbsolutePath(std::string_view path) {
+    if (!path.empty() && (path.front() == '\\' || path.front() == '/'))
+        return true;
+    return path.size() >= 2 && path[1] == ':';
+}
+
+std::optional<std::u16string> ReadIniText(ProfileFile &ini, std::string_view key,
+                                          std::size_t maxChars) {
+    const auto raw = ini.Read(kSection, key, maxChars * 4);
+    if (!raw)
+        return std::nullopt;
+    const std::u16string text = FileIsUtf8(ini) ? Utf8ToUtf16(*raw) : AnsiToWide(*raw);
+    return std::u16string(CutUtf16(text, maxChars == 0 ? 0 : maxChars - 1));
+}
+
+bool WriteIniText(ProfileFile &ini, std::string_view key, std::optional<std::u16string_view> text) {
+    if (!text)
+        return ini.Write(kSection, key, nullptr);
+    const std::string bytes = FileIsUtf8(ini) ? Utf16ToUtf8(*text) : WideToAnsi(*text);
+    return ini.Write(kSection, key, bytes.c_str());
+}
+
+AppPaths DeriveAppPaths(const AppPathsInputs &in, FileSystem &fs) {
+    AppPaths p;
+    p.programDirWide = Cut(DirectoryPart(in.programFile));
+    p.programDir = Cut(WideToAnsi(p.programDirWide));
+
+    // The command line was read after paths.ini and wins over it.
+    const auto &ini = in.pathsIni;
+    const auto &cmd = in.overrides;
+    if (cmd.iniDir)
+        p.iniDir = Cut(TrimDirectory(*cmd.iniDir));
+    else if (ini.iniDir)
+        p.iniDir = Cut(TrimDirectory(*ini.iniDir));
+    else
+        p.iniDir = p.programDir;
+    (void)fs.CreateDirectory(AnsiToWide(p.iniDir));
+
+    if (cmd.m3uDir)
+        p.playlistDir = Cut(TrimDirectory(*cmd.m3uDir));
+    else if (ini.m3uDir)
+        p.playlistDir = Cut(TrimDirectory(*ini.m3uDir));
+    else
+        p.playlistDir = Cut(AnsiToWide(p.iniDir));
+    (void)fs.CreateDirectory(p.playlistDir);
+
+    p.playlistBaseDir = ini.m3uBase ? Cut(*ini.m3uBase) : p.playlistDir;
+
+    const std::optional<std::string> &iniFile = cmd.iniFile ? cmd.iniFile : ini.iniFile;
+    if (!iniFile)
+        p.iniFile = JoinPath(p.iniDir, "Velmor.ini");
+    else if (IsAbsolutePath(*iniFile))
+        p.iniFile = Cut(*iniFile);
+    else
+        p.iniFile = JoinPath(p.iniDir, *iniFile);
+
+    p.defaultPlaylistM3u = JoinPath(p.playlistDir, u"Velmor.m3u");
+    p.defaultPlaylistM3u8 = JoinPath(p.playlistDir, u"Velmor.m3u8");
+    p.pluginCacheFile = JoinPath(p.iniDir, "Velmor.pic");
+    p.linksFile = JoinPath(p.iniDir, "Velmor.lks");
+    p.bookmarksFile = JoinPath(p.iniDir, "Velmor.bm");
+    p.browserFile = JoinPath(p.iniDir, "Velmormb.htm");
+    p.eqPresetFile1 = JoinPath(p.iniDir, "Velmor.q1");
+    p.eqPresetFile2 = JoinPath(p.iniDir, "Velmor.q2");
+    p.tempFile = JoinPath(WideToAnsi(in.tempDir), "Velmor.tmp");
+    p.demoFile = JoinPath(p.playlistDir, u"demo.mp3");
+    p.pluginDir = JoinPath(p.programDir, "Plugins");
+    p.dspDir = p.pluginDir;
+    p.visDir = p.pluginDir;
+    p.systemDir = JoinPath(p.programDir, "System");
+    p.skinDir = JoinPath(p.programDirWide, u"Skins");
+    p.langDir = JoinPath(p.programDirWide, u"Lang");
+    if (ini.cwd)
+        p.initialCwd = Cut(*ini.cwd);
+    return p;
+}
+
+void ApplyIniOverrides(AppPaths &paths, ProfileFile &ini) {
+    const bool utf8 = FileIsUtf8(ini);
+    const auto narrow = [&](std::string_view key, std::string &field) {
+        const auto raw = ini.Read(kSection, key, kIniValueBytes);
+        if (!raw || raw->empty())
+            return;
+        field = Cut(utf8 ? WideToAnsi(Utf8ToUtf16(*raw)) : *raw);
+    };
+    narrow("PluginDir", paths.pluginDir);
+    // The DSP and visualization directories follow an overridden plug-in directory.
+    paths.dspDir = paths.pluginDir;
+    paths.visDir = paths.pluginDir;
+    narrow("DSPDir", paths.dspDir);
+    narrow("VISDir", paths.visDir);
+
+    const auto wide = [&](std::string_view key, std::u16string &field) {
+        const auto text = ReadIniText(ini, key, kPathMax);
+        if (text && !OnlyBlanks(*text))
+            field = *text;
+    };
+    wide("SkinDir", paths.skinDir);
+    wide("LangDir", paths.langDir);
+}
+
+std::u16string ResolveClassName(const PathsIniValues &pathsIni, const PathOverrides &overrides) {
+    if (overrides.className && !overrides.className->empty())
+        return std::u16string(CutUtf16(*overrides.className, kClassNameMax));
+    if (pathsIni.className && !pathsIni.className->empty())
+        return std::u16string(CutUtf16(*pathsIni.className, kClassNameMax));
+    return std::u16string(kDefaultClassName);
+}
+
+std::u16string InstanceEventName(std::u16string_view className) {
+    std::u16string name(className);
+    name += u"_5050_CLASS";
+    return name;
+}
+
+} // namespace velmor

@@ -1,0 +1,104 @@
+// Where everything lives: the program, ini, playlist, plug-in, skin and language directories and
+// the private files, derived once at start-up from the program's location, paths.ini and the
+// command line, plus the process identity strings derived from the class name.
+#pragma once
+
+#include "core/CommandLine.h"
+#include "core/PathsIni.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmor {
+
+class FileSystem;
+class ProfileFile;
+
+// Every path holds at most kPathMax - 1 characters (bytes for ANSI); longer ones are cut.
+inline constexpr std::size_t kPathMax = 260;
+
+// Narrow fields are in the ANSI code page. Filled on the first thread before any window exists,
+// then read-only for the life of the process.
+struct AppPaths {
+    std::string programDir;             // directory of the program file
+    std::u16string programDirWide;      // the same, unconverted
+    std::string iniDir;                 // `inidir` / /INIDIR=, else programDir
+    std::u16string playlistDir;         // `m3udir` / /M3UDIR=, else iniDir
+    std::u16string playlistBaseDir;     // `m3ubase`, else playlistDir
+    std::string iniFile;                // `inifile` / /CONFIG=, else "Velmor.ini" in iniDir
+    std::u16string defaultPlaylistM3u;  // "Velmor.m3u" in playlistDir
+    std::u16string defaultPlaylistM3u8; // "Velmor.m3u8" in playlistDir
+    std::string pluginCacheFile;        // "Velmor.pic" in iniDir
+    std::string linksFile;              // "Velmor.lks" in iniDir
+    std::string bookmarksFile;          // "Velmor.bm" in iniDir
+    std::string browserFile;            // "Velmormb.htm" in iniDir
+    std::string eqPresetFile1;          // "Velmor.q1" in iniDir
+    std::string eqPresetFile2;          // "Velmor.q2" in iniDir
+    std::string tempFile;               // "Velmor.tmp" in the system temporary directory
+    std::u16string demoFile;            // "demo.mp3" in playlistDir
+    std::string pluginDir;              // "Plugins" in programDir, ini `PluginDir`
+    std::string dspDir;                 // pluginDir, ini `DSPDir`
+    std::string visDir;                 // pluginDir, ini `VISDir`
+    std::string systemDir;              // "System" in programDir
+    std::u16string skinDir;             // "Skins" in programDir, ini `SkinDir`
+    std::u16string langDir;             // "Lang" in programDir, ini `LangDir`
+    // Unique names made by the Win32 side (GetTempFileNameW, prefixes "VLS" and "VLZ"); the
+    // directories into which a skin package and a language pack are unpacked.
+    std::u16string skinScratch;
+    std::u16string langScratch;
+    // `cwd` of paths.ini; empty when the ini key `cwd` decides.
+    std::u16string initialCwd;
+};
+
+struct AppPathsInputs {
+    std::u16string programFile; // the program's module file name (full path)
+    std::u16string tempDir;     // the system temporary directory (trailing '\' optional)
+    PathsIniValues pathsIni;
+    PathOverrides overrides; // the command line's; they win over paths.ini
+};
+
+// Derives every field but the ini overrides and the scratch names, and creates the ini and
+// playlist directories (failures ignored). Paths are Windows style; fs is used only to create
+// the two directories.
+AppPaths DeriveAppPaths(const AppPathsInputs &in, FileSystem &fs);
+
+// Applies `PluginDir`, `DSPDir`, `VISDir`, `SkinDir` and `LangDir` of section `Velmor` from ini,
+// which must be paths.iniFile. `SkinDir` and `LangDir` are ignored when empty or only blanks and
+// tabs. Values are UTF-8 when the file's `utf8` is set, else ANSI.
+void ApplyIniOverrides(AppPaths &paths, ProfileFile &ini);
+
+// ---- identity ----
+
+inline constexpr std::u16string_view kDefaultClassName = u"Velmor v1.x";
+inline constexpr std::u16string_view kAppTitle = u"Velmor 5.5";
+inline constexpr std::u16string_view kProgramDirVariable = u"VELMOR_PROGRAM_DIR";
+
+// The main window class name and instance key: /CLASS=, else paths.ini `class`, else the default.
+std::u16string ResolveClassName(const PathsIniValues &pathsIni, const PathOverrides &overrides);
+// "%s_%x_CLASS" with the class name and 0x5050.
+std::u16string InstanceEventName(std::u16string_view className);
+
+// ---- small path helpers (Windows style; '/' and '\' both separate) ----
+
+// dir + '\' + name (no doubled separator), cut at kPathMax - 1.
+std::string JoinPath(std::string_view dir, std::string_view name);
+std::u16string JoinPath(std::u16string_view dir, std::u16string_view name);
+// The text after the last separator.
+std::u16string_view FilePart(std::u16string_view path);
+// The text before the last separator (empty when there is none).
+std::u16string_view DirectoryPart(std::u16string_view path);
+// "\x", "\\server", "X:..." (drive-relative included: it is not relative to the ini directory).
+bool IsAbsolutePath(std::string_view path);
+
+// Text of section `Velmor` as UTF-16: UTF-8 when the file's `utf8` is set, else ANSI. nullopt
+// when missing. At most maxChars - 1 characters.
+std::optional<std::u16string> ReadIniText(ProfileFile &ini, std::string_view key,
+                                          std::size_t maxChars);
+// Stores text in the file's encoding: UTF-8 when its `utf8` is set, else ANSI, because the
+// configuration's upgrade of an older file re-encodes ANSI bytes and would garble UTF-8 ones.
+// Null text deletes the key.
+bool WriteIniText(ProfileFile &ini, std::string_view key, std::optional<std::u16string_view> text);
+
+} // namespace velmor

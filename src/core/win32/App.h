@@ -1,0 +1,75 @@
+// The process-wide state of a running player: what start-up determined, the platform services
+// and the objects the UI thread brings up. One instance, made by the first thread and handed
+// to the UI thread; nothing else in the program is a mutable global.
+#pragma once
+
+#include "core/AppPaths.h"
+#include "core/CommandLine.h"
+#include "core/ConfigStore.h"
+#include "core/win32/MainLoop.h"
+#include "core/win32/MainWindow.h"
+#include "core/win32/ResourceModule.h"
+#include "core/win32/Subsystems.h"
+#include "platform/Dialogs.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/ProfileFile.h"
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace velmor {
+
+class MainWindow;
+
+// The settings store's view of the rest of the program. The playlist model comes later: until
+// then nothing loads or saves the default playlist, and the stored position is kept as it is.
+class PlayerConfigHooks final : public ConfigHooks {
+public:
+    // Registry writes for the skin MIME type come with the shell integration.
+    void RegisterSkinMime(bool) override {}
+};
+
+// Accelerator tables of the classic windows, in this order.
+enum AcceleratorSlot { kAccelMain, kAccelEqualizer, kAccelPlaylist, kAccelCount };
+
+struct App {
+    // ---- set by the first thread (read-only afterwards) ----
+    HINSTANCE instance = nullptr;
+    int showCommand = SW_SHOWNORMAL;
+    std::u16string programFile; // full path of the program file
+    std::u16string className;   // window class name and instance key
+    std::u16string title = std::u16string(kAppTitle);
+    std::u16string tempDir; // the system temporary directory, with trailing '\'
+    StartupOptions options;
+    std::u16string remaining; // the entries to open
+    AppPaths paths;
+    HANDLE instanceEvent = nullptr; // kept open for the process lifetime when we created it
+
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<FileSystem> fs;
+    std::unique_ptr<Environment> env;
+    std::unique_ptr<ProfileFile> ini;
+    PlayerConfigHooks configHooks;
+    std::unique_ptr<ConfigStore> config;
+    // Replaced by the real subsystems as they are built.
+    std::unique_ptr<Subsystems> subsystems = std::make_unique<Subsystems>();
+
+    // ---- UI thread ----
+    DWORD uiThreadId = 0;
+    HANDLE uiThread = nullptr; // duplicated handle: target of queued procedure calls
+    std::unique_ptr<ResourceModule> resources;
+    std::array<HACCEL, kAccelCount> accelerators{};
+    UINT taskbarCreatedMessage = 0;
+    UINT wheelMessage = 0;
+    MessageRouting routing;
+    std::unique_ptr<MainWindow> mainWindow;
+    bool ole = false;
+
+    std::u16string String(int id) { return resources ? resources->String(id) : u""; }
+};
+
+} // namespace velmor

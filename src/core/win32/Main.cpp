@@ -1,0 +1,168 @@
+// Program entry (the first thread): identity, paths, command line, the single-instance rule and
+// hand-over; a running player's UI thread is started here and waited for.
+#include "core/AppPaths.h"
+#include "core/CommandLine.h"
+#include "core/PathsIni.h"
+#include "core/win32/App.h"
+#include "core/win32/HandOver.h"
+#include "core/win32/InstanceProbe.h"
+#include "core/win32/Maintenance.h"
+#include "core/win32/UiThread.h"
+#include "core/win32/WideText.h"
+#include "platform/CodePage.h"
+#include "platform/win32/DialogsWin32.h"
+#include "platform/win32/EnvironmentWin32.h"
+#include "platform/win32/FileSystemWin32.h"
+#include "platform/win32/ProfileFileWin32.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <string>
+
+namespace velmor {
+namespace {
+
+std::u16string ModuleFileName() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return U(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::u16string TempDirectory() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    return U(std::wstring_view(temp, length));
+}
+
+// GetTempFileName's name for prefix and the tick count, without creating anything; a zero
+// unique number would make the function create a file, so it is avoided.
+std::u16string ScratchName(const std::u16string &tempDir, const wchar_t *prefix) {
+    if (tempDir.empty())
+        return {};
+    UINT unique = GetTickCount() & 0xFFFF;
+    if (unique == 0)
+        unique = 1;
+    wchar_t name[MAX_PATH];
+    if (!GetTempFileNameW(WPtr(tempDir), prefix, unique, name))
+        return {};
+    return U(name);
+}
+
+// Steps 6 for a running player and for the switches that need paths: AppPaths, the ini file
+// and its early keys.
+void DerivePaths(App &app, const PathsIniValues &pathsIni, const PathOverrides &overrides) {
+    AppPathsInputs inputs;
+    inputs.programFile = app.programFile;
+    inputs.tempDir = app.tempDir;
+    inputs.pathsIni = pathsIni;
+    inputs.overrides = overrides;
+    app.paths = DeriveAppPaths(inputs, *app.fs);
+    app.ini = MakeProfileFileWin32(app.paths.iniFile);
+    ApplyIniOverrides(app.paths, *app.ini);
+    app.paths.skinScratch = ScratchName(app.tempDir, L"VLS");
+    app.paths.langScratch = ScratchName(app.tempDir, L"VLZ");
+    app.config = std::make_unique<ConfigStore>(*app.ini, app.configHooks);
+    if (pathsIni.cwd)
+        app.config->PresetCwd(*pathsIni.cwd);
+    app.config->ReadEarly();
+}
+
+// Step 10: the first thread owns no window; it only passes on messages that arrive for it and
+// lets queued procedure calls run.
+int WaitForUiThread(HANDLE thread) {
+    for (;;) {
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT,
+                                                       MWMO_INPUTAVAILABLE | MWMO_ALERTABLE);
+        if (woke == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeThread(thread, &code);
+            CloseHandle(thread);
+            return static_cast<int>(code);
+        }
+        if (woke == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT)
+                    return static_cast<int>(msg.wParam);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+}
+
+int Run(HINSTANCE instance, int showCommand) {
+    // The App lives for the process: the UI thread ends the process with it still in use.
+    static App app;
+    // 1.
+    app.instance = instance;
+    app.showCommand = showCommand;
+    const std::wstring_view commandLine = GetCommandLineW();
+    const std::u16string_view text = SkipProgramName(std::u16string_view(
+        reinterpret_cast<const char16_t *>(commandLine.data()), commandLine.size()));
+    // 2.
+    app.className = std::u16string(kDefaultClassName);
+    app.title = std::u16string(kAppTitle);
+    app.dialogs = MakeDialogsWin32();
+    app.fs = MakeFileSystemWin32();
+    app.env = MakeEnvironmentWin32();
+    app.resources = std::make_unique<ResourceModule>(instance);
+    // 3.
+    app.programFile = ModuleFileName();
+    app.tempDir = TempDirectory();
+    const std::u16string programDir(DirectoryPart(app.programFile));
+    SetEnvironmentVariableW(WPtr(std::u16string(kProgramDirVariable)), WPtr(programDir));
+    // 4.
+    std::unique_ptr<ProfileFile> pathsIniFile =
+        MakeProfileFileWin32(JoinPath(WideToAnsi(programDir), kPathsIniFileName));
+    const PathsIniValues pathsIni = ReadPathsIni(*pathsIniFile, *app.env);
+    // 5.
+    const CommandLineResult parsed = ParseCommandLine(text);
+    app.className = ResolveClassName(pathsIni, parsed.overrides);
+    if (parsed.action != CommandAction::None) {
+        return RunMaintenance(app, parsed, [&] { DerivePaths(app, pathsIni, parsed.overrides); });
+    }
+    app.options = parsed.options;
+    app.remaining = parsed.remaining;
+    // 6.
+    DerivePaths(app, pathsIni, parsed.overrides);
+    // 7.
+    if (!(app.options.registerFlags & kRegSetupNow)) {
+        ProbeRequest probe;
+        probe.className = W(app.className);
+        probe.newInstance = app.options.newInstance;
+        probe.multipleInstances = app.config->Int(Key::minst) != 0;
+        probe.noEntries = app.remaining.empty();
+        const ProbeResult found = InstanceProbe(probe);
+        app.instanceEvent = found.instanceEvent;
+        if (found.player)
+            return HandOver(app, found.player);
+    }
+    // 8.
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // 9.
+    HANDLE thread = CreateThread(nullptr, 0, UiThreadEntry, &app, 0, nullptr);
+    if (!thread)
+        return 0;
+    // 10.
+    return WaitForUiThread(thread);
+}
+
+} // namespace
+} // namespace velmor
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    return velmor::Run(instance, showCommand);
+}

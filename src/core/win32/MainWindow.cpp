@@ -1,0 +1,306 @@
+// The main window procedure (a table of messages), window classes, close and shutdown.
+#include "core/win32/MainWindow.h"
+
+#include "core/Cleanup.h"
+#include "core/win32/App.h"
+#include "core/win32/WideText.h"
+#include "ipc/win32/UserMessages.h"
+#include "resource.h"
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+constexpr wchar_t kMainTitle[] = L"Velmor";
+constexpr int kEqualizerTitleString = 6;
+constexpr int kPlaylistTitleString = 7;
+
+HICON ProgramIcon(HINSTANCE instance) {
+    return LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELMOR));
+}
+
+bool Registered(ATOM atom) {
+    return atom != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+LRESULT CALLBACK FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    // The equalizer and playlist editor get their skinned content later; until then closing
+    // one only hides it, so the main window keeps owning it.
+    if (message == WM_CLOSE) {
+        ShowWindow(hwnd, SW_HIDE);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct WideClassRow {
+    const wchar_t *name;
+    UINT style;
+};
+// Classes of the classic windows besides the main window, all with the program icon.
+constexpr WideClassRow kWideClasses[] = {
+    {L"Velmor Gen", CS_DBLCLKS},
+    {L"Velmor EQ", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+    {L"Velmor PE", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+};
+constexpr const char *kAnsiClasses[] = {"VelmorVis", "Velmor Video"};
+
+bool RegisterOtherClasses(HINSTANCE instance) {
+    const HICON icon = ProgramIcon(instance);
+    for (const char *name : kAnsiClasses) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = instance;
+        wc.hIcon = icon;
+        wc.lpszClassName = name;
+        if (!Registered(RegisterClassA(&wc)))
+            return false;
+    }
+    for (const WideClassRow &row : kWideClasses) {
+        WNDCLASSW wc{};
+        wc.style = row.style;
+        wc.lpfnWndProc = FrameProcedure;
+        wc.hInstance = instance;
+        wc.hIcon = icon;
+        wc.lpszClassName = row.name;
+        if (!Registered(RegisterClassW(&wc)))
+            return false;
+    }
+    return true;
+}
+
+// Every dialog of the process shows the program icon: the standard dialog class takes it
+// from a throw-away instance of dialog 176.
+void SetDialogClassIcon(HINSTANCE instance) {
+    HWND probe = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_ICONPROBE), nullptr, nullptr, 0);
+    if (!probe)
+        return;
+    SetClassLongPtrW(probe, GCLP_HICON, reinterpret_cast<LONG_PTR>(ProgramIcon(instance)));
+    DestroyWindow(probe);
+}
+
+// A scratch directory of this run and the key that would have it cleaned up by the next one.
+void RemoveScratch(App &app, const std::u16string &dir, const std::string &key) {
+    if (!dir.empty() && app.fs->DirectoryExists(dir))
+        app.fs->RemoveTree(dir);
+    // Only touches the file when there is something to remove.
+    if (app.ini->Read(kConfigSection, key, 2))
+        app.ini->Write(kConfigSection, key, nullptr);
+}
+
+} // namespace
+
+const MainWindow::MessageRow MainWindow::kMessages[] = {
+    {WM_USER, &MainWindow::OnUser},
+    {WM_COPYDATA, &MainWindow::OnCopyDataMessage},
+    {WM_CLOSE, &MainWindow::OnCloseMessage},
+    {WM_DESTROY, &MainWindow::OnDestroy},
+    {WM_QUERYENDSESSION, &MainWindow::OnQueryEndSession},
+    {WM_ENDSESSION, &MainWindow::OnEndSession},
+};
+
+MainWindow::MainWindow(App &app) : app_(app), context_{state_, *this} {
+    state_.iniPath = app.paths.iniFile;
+    state_.iniDir = app.paths.iniDir;
+}
+
+MainWindow::~MainWindow() {
+    if (hwnd_)
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+}
+
+bool MainWindow::Create() {
+    if (hwnd_)
+        return true;
+    const std::wstring className = W(app_.className);
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &MainWindow::Procedure;
+    wc.hInstance = app_.instance;
+    wc.hIcon = ProgramIcon(app_.instance);
+    wc.lpszClassName = className.c_str();
+    if (!Registered(RegisterClassW(&wc)))
+        return false;
+    const int x = app_.config ? app_.config->Int(Key::wx) : 0;
+    const int y = app_.config ? app_.config->Int(Key::wy) : 0;
+    hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, className.c_str(), kMainTitle,
+                            WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr, nullptr,
+                            app_.instance, this);
+    if (hwnd_)
+        app_.routing.SetOwnWindow(MessageRouting::kMain, hwnd_);
+    return hwnd_ != nullptr;
+}
+
+bool MainWindow::CreateOtherWindows() {
+    if (!hwnd_ || !RegisterOtherClasses(app_.instance))
+        return false;
+    SetDialogClassIcon(app_.instance);
+    // The skinned main window (title, menus, tool-tips, timers) is finished here later.
+    const std::u16string eqTitle = app_.String(kEqualizerTitleString);
+    equalizer_ =
+        CreateWindowExW(0, L"Velmor EQ", WPtr(eqTitle), WS_POPUP, app_.config->Int(Key::eq_wx),
+                        app_.config->Int(Key::eq_wy), 0, 0, hwnd_, nullptr, app_.instance, nullptr);
+    if (!equalizer_)
+        return false;
+    const std::u16string peTitle = app_.String(kPlaylistTitleString);
+    playlist_ = CreateWindowExW(WS_EX_ACCEPTFILES, L"Velmor PE", WPtr(peTitle), WS_POPUP,
+                                app_.config->Int(Key::pe_wx), app_.config->Int(Key::pe_wy), 0, 0,
+                                hwnd_, nullptr, app_.instance, nullptr);
+    if (!playlist_)
+        return false;
+    app_.routing.SetOwnWindow(MessageRouting::kEqualizer, equalizer_);
+    app_.routing.SetOwnWindow(MessageRouting::kPlaylist, playlist_);
+    // The video window follows (Subsystems::CreateVideoWindow); `eq_open` and `pe_open` show
+    // these two once they have content.
+    initialised_ = true;
+    return true;
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept {
+    if (message == WM_NCCREATE) {
+        const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
+        auto *self = static_cast<MainWindow *>(create->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto *self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    const auto row = std::find_if(std::begin(kMessages), std::end(kMessages),
+                                  [message](const MessageRow &r) { return r.message == message; });
+    if (row == std::end(kMessages))
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    try {
+        return row->handler(*self, wParam, lParam);
+    } catch (...) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+LRESULT MainWindow::OnUser(MainWindow &self, WPARAM wParam, LPARAM lParam) {
+    // The video window's codes are asked first once it exists.
+    return OnUserMessage(self.context_, wParam, lParam);
+}
+
+LRESULT MainWindow::OnCopyDataMessage(MainWindow &self, WPARAM, LPARAM lParam) {
+    return OnCopyData(self.context_, lParam);
+}
+
+LRESULT MainWindow::OnCloseMessage(MainWindow &self, WPARAM, LPARAM) {
+    self.Close();
+    return 0;
+}
+
+LRESULT MainWindow::OnDestroy(MainWindow &self, WPARAM, LPARAM) {
+    if (self.initialised_) {
+        SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+        self.Shutdown(false);
+        PostQuitMessage(0);
+    }
+    self.app_.routing.SetOwnWindow(MessageRouting::kMain, nullptr);
+    return 0;
+}
+
+LRESULT MainWindow::OnQueryEndSession(MainWindow &self, WPARAM, LPARAM) {
+    return self.QuitQuery() ? TRUE : FALSE;
+}
+
+LRESULT MainWindow::OnEndSession(MainWindow &self, WPARAM wParam, LPARAM) {
+    if (wParam && self.initialised_)
+        self.Shutdown(true);
+    return 0;
+}
+
+bool MainWindow::QuitQuery() {
+    // Sent, not called: a plug-in that subclasses the main window may answer 0.
+    return SendUserCode(hwnd_, code::kQuitQuery) != 0;
+}
+
+bool MainWindow::Close() {
+    if (!hwnd_)
+        return false;
+    bool refused = !state_.closeBlockers.MayClose();
+    if (!refused) {
+        ReleaseCapture();
+        refused = !QuitQuery();
+    }
+    if (refused) {
+        // A refused close must not turn a later ordinary close into a restart.
+        state_.restartRequested = false;
+        return false;
+    }
+    StopPlaybackChain();
+    DestroyWindow(hwnd_);
+    return true;
+}
+
+void MainWindow::StopPlaybackChain() {
+    app_.subsystems->StopPlayback();
+}
+
+void MainWindow::Shutdown(bool endOfSession) {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    Subsystems &later = *app_.subsystems;
+    later.RemoveAppBar();
+    StopPlaybackChain();
+    // At the end of the log-on Windows takes the tray icon away itself.
+    if (!endOfSession)
+        later.RemoveTrayIcon();
+    app_.routing.SetOwnWindow(MessageRouting::kEqualizer, nullptr);
+    app_.routing.SetOwnWindow(MessageRouting::kPlaylist, nullptr);
+    app_.routing.SetOwnWindow(MessageRouting::kVideo, nullptr);
+    equalizer_ = playlist_ = nullptr;
+    later.ReleaseDrawing();
+    RemoveScratch(app_, app_.paths.skinScratch, SkinCleanupKey(app_.className));
+    // The preference keys are saved too only while their dialog is open.
+    if (app_.config)
+        (void)app_.config->WriteAll(later.PreferencesOpen() ? 2 : 1);
+    later.SaveUsageCounters();
+    state_.entries.Clear();
+    later.DestroyMainMenu();
+    if (endOfSession)
+        later.QuitGeneralPlugins(false);
+    later.QuitPlaybackPlugins();
+    later.SavePluginNameCache();
+    if (app_.resources)
+        app_.resources->Unload();
+    RemoveScratch(app_, app_.paths.langScratch, LangCleanupKey(app_.className));
+}
+
+void MainWindow::RequestClose() {
+    Close();
+}
+
+void MainWindow::WriteConfig(int mode) {
+    if (app_.config)
+        (void)app_.config->WriteAll(mode);
+}
+
+void MainWindow::PlayCurrent() {
+    // Playback control starts the current entry here once the playback engine exists.
+}
+
+void MainWindow::EntriesChanged() {
+    // The playlist editor redraws here once it has content.
+}
+
+void MainWindow::AddBookmark(std::u16string_view path) {
+    app_.subsystems->AddBookmark(path);
+}
+
+std::u16string MainWindow::CurrentSkin() {
+    return app_.config ? app_.config->Wide(Key::skin) : std::u16string();
+}
+
+void MainWindow::ChangeSkin(std::u16string_view name) {
+    if (!app_.config)
+        return;
+    app_.config->SetWide(Key::skin, name);
+    // The skin loader reloads here (command 40291) once skins exist.
+}
+
+} // namespace velmor

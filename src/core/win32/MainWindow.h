@@ -1,0 +1,81 @@
+// The main window of the player (hidden until the skinned interface exists), the other classic
+// windows' classes and frames, the close procedure and the shutdown sequence.
+#pragma once
+
+#include "ipc/MessageCodes.h"
+
+#include <windows.h>
+
+namespace velmor {
+
+struct App;
+
+// UI thread only. Owns the message-code state. The window procedure never lets an exception
+// out; a failing handler answers like an unhandled message.
+class MainWindow final : public MessageHost {
+public:
+    explicit MainWindow(App &app);
+    ~MainWindow() override;
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    // The main window class (registered once) and the hidden main window at `wx`, `wy`.
+    [[nodiscard]] bool Create();
+    // The other classes ("VelmorVis", "Velmor Video", "Velmor Gen", "Velmor EQ", "Velmor PE"),
+    // the icon of the standard dialog class, and the equalizer and playlist editor windows.
+    [[nodiscard]] bool CreateOtherWindows();
+
+    HWND Handle() const { return hwnd_; }
+    HWND Equalizer() const { return equalizer_; }
+    HWND PlaylistEditor() const { return playlist_; }
+    MessageState &State() { return state_; }
+    bool RestartRequested() const { return state_.restartRequested; }
+
+    // The close procedure: ignored while blocked or vetoed by the quit query; otherwise
+    // stops playback and destroys the window. True when the window was destroyed.
+    bool Close();
+
+    // MessageHost.
+    void RequestClose() override;
+    void WriteConfig(int mode) override;
+    void PlayCurrent() override;
+    void EntriesChanged() override;
+    void AddBookmark(std::u16string_view path) override;
+    std::u16string CurrentSkin() override;
+    void ChangeSkin(std::u16string_view name) override;
+
+private:
+    using Handler = LRESULT (*)(MainWindow &, WPARAM, LPARAM);
+    struct MessageRow {
+        UINT message;
+        Handler handler;
+    };
+    static const MessageRow kMessages[];
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam,
+                                      LPARAM lParam) noexcept;
+    static LRESULT OnUser(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnCopyDataMessage(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnCloseMessage(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnDestroy(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnQueryEndSession(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnEndSession(MainWindow &self, WPARAM wParam, LPARAM lParam);
+
+    // The shutdown sequence; endOfSession when Windows ends the log-on. Runs once.
+    void Shutdown(bool endOfSession);
+    // Stops playback, the visualization feed, waits for the decoder and unloads the DSP
+    // plug-in; each part is a no-op while nothing plays.
+    void StopPlaybackChain();
+    bool QuitQuery();
+
+    App &app_;
+    MessageState state_;
+    MessageContext context_;
+    HWND hwnd_ = nullptr;
+    HWND equalizer_ = nullptr;
+    HWND playlist_ = nullptr;
+    bool initialised_ = false;
+    bool shutDown_ = false;
+};
+
+} // namespace velmor

@@ -1,0 +1,329 @@
+// Bring-up, message loop and tail of the UI thread. Steps of subsystems built later go through
+// Subsystems, in their place in the order.
+#include "core/win32/UiThread.h"
+
+#include "core/Cleanup.h"
+#include "core/PackageInstall.h"
+#include "core/win32/App.h"
+#include "core/win32/HandOver.h"
+#include "core/win32/MainLoop.h"
+#include "core/win32/MainWindow.h"
+#include "core/win32/WideText.h"
+#include "platform/CodePage.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <ole2.h>
+
+#include <vector>
+
+namespace velmor {
+namespace {
+
+constexpr int kInitErrorString = 5;
+constexpr int kErrorCaptionString = 4;
+constexpr DWORD kSplashMs = 2000;
+constexpr WPARAM kPlayCommand = IDC_CMD_PLAY;
+
+// `priority` 0-3; anything above is taken as normal and stored so.
+constexpr DWORD kPriorityClasses[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS,
+                                      HIGH_PRIORITY_CLASS, REALTIME_PRIORITY_CLASS};
+constexpr int kNormalPriority = 1;
+
+struct AcceleratorRow {
+    AcceleratorSlot slot;
+    UINT id;
+};
+constexpr AcceleratorRow kAcceleratorTables[] = {
+    {kAccelMain, IDA_MAIN}, {kAccelEqualizer, IDA_EQUALIZER}, {kAccelPlaylist, IDA_PLAYLIST}};
+
+PackageInstallContext InstallContext(App &app) {
+    return PackageInstallContext{*app.dialogs,      *app.fs,           *app.ini, *app.resources,
+                                 app.paths.skinDir, app.paths.langDir, nullptr};
+}
+
+void FailInitialisation(App &app) {
+    app.dialogs->Show(0, app.String(kInitErrorString), app.String(kErrorCaptionString),
+                      BoxKind::Error);
+}
+
+bool StartProcess(const std::wstring &commandLine, WORD showCommand) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (showCommand != SW_SHOWDEFAULT) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = showCommand;
+    }
+    PROCESS_INFORMATION process{};
+    std::wstring mutableLine = commandLine;
+    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+std::wstring QuotedProgram(const App &app) {
+    return L"\"" + W(app.programFile) + L"\"";
+}
+
+// The first-run setup: the wizard runs, then this process ends and starts the real player with
+// the wizard's parameter text.
+int RunFirstRunSetup(App &app) {
+    if (!app.subsystems->RunSetupWizard())
+        return 0;
+    app.ini->Write("VelmorReg", "NeedReg", "0");
+    const std::string param = app.ini->Read("SETUP", "VLParam", 4096).value_or("");
+    // The profile interface removes keys, not sections; the section goes with the ANSI call.
+    WritePrivateProfileStringA("SETUP", nullptr, nullptr, app.paths.iniFile.c_str());
+    std::wstring line = QuotedProgram(app) + L" /NEW";
+    if (!param.empty())
+        line += L" " + W(AnsiToWide(param));
+    StartProcess(line, SW_SHOWNOACTIVATE);
+    app.subsystems->DestroyServices();
+    return 0;
+}
+
+void ShowSplash(App &app) {
+    HWND splash = CreateDialogParamW(app.resources->Module(), MAKEINTRESOURCEW(IDD_SPLASH), nullptr,
+                                     nullptr, 0);
+    if (!splash && app.resources->FromLanguagePack())
+        splash =
+            CreateDialogParamW(app.instance, MAKEINTRESOURCEW(IDD_SPLASH), nullptr, nullptr, 0);
+    if (!splash)
+        return;
+    ShowWindow(splash, SW_SHOWNORMAL);
+    UpdateWindow(splash);
+    const ULONGLONG end = GetTickCount64() + kSplashMs;
+    bool done = false;
+    while (!done) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                done = true;
+                break;
+            }
+            if (msg.message == WM_KEYDOWN || msg.message == WM_LBUTTONDOWN ||
+                msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN)
+                done = true;
+            DispatchMessageW(&msg);
+        }
+    }
+    DestroyWindow(splash);
+}
+
+void ApplyPriority(App &app) {
+    int priority = app.config->Int(Key::priority);
+    if (priority < 0 || priority >= static_cast<int>(std::size(kPriorityClasses))) {
+        priority = kNormalPriority;
+        app.config->SetInt(Key::priority, priority);
+        // Stored at once: the save at exit writes preference keys only with the dialog open.
+        (void)app.config->PutInt(Row(Key::priority).name, priority);
+    }
+    SetPriorityClass(GetCurrentProcess(), kPriorityClasses[priority]);
+}
+
+std::vector<std::u16string> PluginDirectories(const App &app) {
+    return {AnsiToWide(app.paths.pluginDir), AnsiToWide(app.paths.dspDir),
+            AnsiToWide(app.paths.visDir)};
+}
+
+// The bring-up in its fixed order; the numbers count its steps. Returns an exit code when the
+// start ends before the message loop.
+std::optional<int> BringUp(App &app) {
+    Subsystems &later = *app.subsystems;
+    // 1. Resource module, thread identity, apartment.
+    if (!app.resources)
+        app.resources = std::make_unique<ResourceModule>(app.instance);
+    app.uiThreadId = GetCurrentThreadId();
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &app.uiThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    later.InitFrames();
+    CoInitialize(nullptr);
+    // 2.
+    later.CreateServices();
+    // 3. A pending first-run setup replaces every other registration request.
+    const bool setupPending =
+        !app.options.skipSetup && app.ini->ReadInt("VelmorReg", "NeedReg", 1) != 0;
+    if ((app.options.registerFlags & kRegSetupNow) || setupPending) {
+        app.options.registerFlags = kRegSetupNow;
+        later.RegisterSetupPages();
+    }
+    // 4.
+    later.InitDrawingLocks();
+    // 5.
+    app.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+    app.wheelMessage = RegisterWindowMessageW(L"MSWHEEL_ROLLMSG");
+    InitCommonControls();
+    // 6. Scratch directories an earlier run left behind.
+    CleanUpScratchKey(*app.ini, SkinCleanupKey(app.className), app.tempDir, *app.fs);
+    CleanUpScratchKey(*app.ini, LangCleanupKey(app.className), app.tempDir, *app.fs);
+    // 7. A language pack named on the command line.
+    {
+        PackageInstallContext install = InstallContext(app);
+        const PackageInstallResult lang =
+            InstallPackageFromCommandLine(app.remaining, PackageKind::LanguagePack, install);
+        // No language module is loaded yet, so there is nothing to unload or clean.
+        if (lang.declined)
+            return 1;
+        app.remaining = lang.text;
+    }
+    // 8.
+    app.resources->LoadLanguagePack(*app.ini, *app.fs, app.paths.langDir, app.paths.langScratch,
+                                    LangCleanupKey(app.className),
+                                    std::u16string(FilePart(app.programFile)));
+    // 9. Bookmark mode without a running player: no window at all.
+    if (app.options.bookmarkMode) {
+        later.LoadSystemComponents();
+        later.LoadInputPlugins();
+        std::u16string path = app.remaining;
+        if (path.size() >= 2 && path.front() == u'"') {
+            path.erase(0, 1);
+            path.pop_back();
+        }
+        later.AddBookmark(path);
+        later.UnloadInputPlugins();
+        later.UnloadSystemComponents();
+        later.DestroyServices();
+        app.resources->Unload();
+        return 0;
+    }
+    // 10. A skin package named on the command line.
+    {
+        PackageInstallContext install = InstallContext(app);
+        const PackageInstallResult skin =
+            InstallPackageFromCommandLine(app.remaining, PackageKind::Skin, install);
+        if (skin.declined)
+            return 1;
+        app.remaining = skin.text;
+    }
+    // 11. A plug-in the user uninstalled.
+    RemovePendingPlugin(*app.ini, PluginDirectories(app), *app.fs);
+    // 12. Input plug-ins are given the main window, so it exists before they load.
+    later.StartAnalyzer();
+    later.LoadSystemComponents();
+    app.mainWindow = std::make_unique<MainWindow>(app);
+    if (!app.mainWindow->Create()) {
+        FailInitialisation(app);
+        return 0;
+    }
+    later.LoadInputPlugins();
+    later.LoadOutputPlugins();
+    // 13.
+    const bool loadPlaylist = app.remaining.empty() || app.options.addMode;
+    app.config->ReadAll(loadPlaylist);
+    // 14.
+    if (!app.fs->FileExists(AnsiToWide(app.paths.eqPresetFile1)))
+        later.WriteDefaultEqPresets();
+    // 15. Registration and the first-run setup end the process.
+    if (app.options.registerFlags != 0) {
+        if (app.options.registerFlags & kRegSetupNow)
+            return RunFirstRunSetup(app);
+        later.RunRegistration(app.options.registerFlags);
+        return 0;
+    }
+    // 16.
+    later.StartFileTypeWatch();
+    // 17.
+    if (app.config->Int(Key::splash) != 0)
+        ShowSplash(app);
+    // 18.
+    later.RefreshTitle();
+    // 19. The other classes and windows.
+    if (!app.mainWindow->CreateOtherWindows()) {
+        FailInitialisation(app);
+        return 0;
+    }
+    later.CreateVideoWindow();
+    later.ScheduleMainWindowShow(app.showCommand);
+    // 20. The start's own entries.
+    bool startPlaying = false;
+    if (!app.remaining.empty()) {
+        OpenLocally(app.remaining, app.mainWindow->State().entries, *app.mainWindow);
+        later.ReseedShuffle();
+        startPlaying = !app.options.addMode;
+    } else {
+        later.ReseedShuffle();
+        later.RefreshTitle();
+    }
+    // 21.
+    later.ShowPlaylistPosition();
+    // 22.
+    for (const AcceleratorRow &row : kAcceleratorTables)
+        app.accelerators[row.slot] = app.resources->Accelerators(row.id);
+    // 23.
+    app.ole = SUCCEEDED(OleInitialize(nullptr));
+    later.RegisterDropTargetsAndClassObjects();
+    // 24. Holding both Ctrl keys starts without general-purpose plug-ins.
+    const bool bothCtrlHeld =
+        (GetAsyncKeyState(VK_LCONTROL) & 0x8000) && (GetAsyncKeyState(VK_RCONTROL) & 0x8000);
+    if (!bothCtrlHeld)
+        later.LoadGeneralPlugins();
+    // 25.
+    later.AdjustVideoMenu();
+    // 26.
+    later.SetUpMainWindowShape();
+    ApplyPriority(app);
+    // 27.
+    if (const int page = app.config->GetInt("show_prefs", 0); page > 0) {
+        later.OpenPreferences(page);
+        (void)app.config->PutInt("show_prefs", 0);
+    }
+    // 28.
+    later.BuildAnalyzerTables();
+    // 29.
+    if (startPlaying) {
+        later.RefreshTitle();
+        SendMessageW(app.mainWindow->Handle(), WM_COMMAND, kPlayCommand, 0);
+        InvalidateRect(app.mainWindow->Handle(), nullptr, FALSE);
+    }
+    // 30.
+    later.ReadPluginColours();
+    return std::nullopt;
+}
+
+[[noreturn]] void Finish(App &app, int exitCode) {
+    Subsystems &later = *app.subsystems;
+    later.QuitGeneralPlugins(true);
+    later.UnloadSystemComponents();
+    later.DestroyServices();
+    later.StopAnalyzer();
+    later.RevokeDropTargetsAndClassObjects();
+    if (app.ole)
+        OleUninitialize();
+    if (app.mainWindow && app.mainWindow->RestartRequested())
+        StartProcess(QuotedProgram(app), SW_SHOWDEFAULT);
+    CoUninitialize();
+    ExitProcess(static_cast<UINT>(exitCode));
+}
+
+} // namespace
+
+DWORD WINAPI UiThreadEntry(void *param) noexcept {
+    App &app = *static_cast<App *>(param);
+    int exitCode = 0;
+    try {
+        if (const std::optional<int> early = BringUp(app)) {
+            CoUninitialize();
+            return static_cast<DWORD>(*early);
+        }
+        // 31.
+        exitCode = RunMainLoop(app.routing);
+    } catch (...) {
+        // Nothing may leave a thread entry; an unexpected failure ends the start like a failed
+        // initialisation.
+        FailInitialisation(app);
+        return 0;
+    }
+    // 32.
+    Finish(app, exitCode);
+}
+
+} // namespace velmor

@@ -1,0 +1,124 @@
+// FileSystem over std::filesystem for the native build; Windows-style separators are mapped.
+#include "platform/native/FileSystemNative.h"
+
+#include "core/Text.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace velmor {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+stdfs::path HostPath(std::u16string_view path) {
+    std::string utf8 = Utf16ToUtf8(path);
+    for (char &c : utf8) {
+        if (c == '\\')
+            c = '/';
+    }
+    return stdfs::path(utf8);
+}
+
+class FileSystemNative final : public FileSystem {
+public:
+    bool FileExists(std::u16string_view path) override {
+        std::error_code ec;
+        return stdfs::is_regular_file(HostPath(path), ec);
+    }
+
+    bool DirectoryExists(std::u16string_view path) override {
+        std::error_code ec;
+        return stdfs::is_directory(HostPath(path), ec);
+    }
+
+    bool CreateDirectory(std::u16string_view path) override {
+        std::error_code ec;
+        const stdfs::path p = HostPath(path);
+        stdfs::create_directory(p, ec);
+        return stdfs::is_directory(p, ec);
+    }
+
+    bool CreateDirectories(std::u16string_view path) override {
+        std::error_code ec;
+        const stdfs::path p = HostPath(path);
+        stdfs::create_directories(p, ec);
+        return stdfs::is_directory(p, ec);
+    }
+
+    bool DeleteFile(std::u16string_view path) override {
+        std::error_code ec;
+        const stdfs::path p = HostPath(path);
+        if (!stdfs::is_regular_file(stdfs::symlink_status(p, ec)) && !stdfs::is_symlink(p, ec))
+            return false;
+        return stdfs::remove(p, ec);
+    }
+
+    bool RemoveTree(std::u16string_view path) override {
+        std::error_code ec;
+        const stdfs::path p = HostPath(path);
+        if (!stdfs::is_directory(stdfs::symlink_status(p, ec)))
+            return false;
+        return stdfs::remove_all(p, ec) != static_cast<std::uintmax_t>(-1) && !ec;
+    }
+
+    bool CopyFile(std::u16string_view from, std::u16string_view to, bool overwrite) override {
+        std::error_code ec;
+        const auto options =
+            overwrite ? stdfs::copy_options::overwrite_existing : stdfs::copy_options::none;
+        return stdfs::copy_file(HostPath(from), HostPath(to), options, ec) && !ec;
+    }
+
+    std::optional<std::vector<std::uint8_t>> ReadFile(std::u16string_view path) override {
+        const stdfs::path p = HostPath(path);
+        std::error_code ec;
+        if (!stdfs::is_regular_file(p, ec))
+            return std::nullopt;
+        std::ifstream in(p, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::vector<std::uint8_t> bytes;
+        char buffer[64 * 1024];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+            bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+        if (in.bad())
+            return std::nullopt;
+        return bytes;
+    }
+
+    bool WriteFileReplacing(std::u16string_view path,
+                            const std::vector<std::uint8_t> &bytes) override {
+        const stdfs::path target = HostPath(path);
+        stdfs::path temp = target;
+        temp += ".new";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            if (!out)
+                return false;
+            out.write(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            out.flush();
+            if (!out) {
+                std::error_code ec;
+                stdfs::remove(temp, ec);
+                return false;
+            }
+        }
+        std::error_code ec;
+        stdfs::rename(temp, target, ec);
+        if (ec) {
+            stdfs::remove(temp, ec);
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<FileSystem> MakeFileSystemNative() {
+    return std::make_unique<FileSystemNative>();
+}
+
+} // namespace velmor

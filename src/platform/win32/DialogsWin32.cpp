@@ -1,0 +1,151 @@
+// Message boxes through MessageBoxW, with the file-log seam the system tests answer through.
+#include "platform/win32/DialogsWin32.h"
+
+#include "core/Text.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor {
+namespace {
+
+std::optional<std::wstring> EnvironmentValue(const wchar_t *name) {
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0)
+        return std::nullopt;
+    std::wstring value(needed, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, value.data(), needed);
+    if (got == 0 || got >= needed)
+        return std::nullopt;
+    value.resize(got);
+    return value;
+}
+
+std::string EscapeLineBreaks(const std::u16string &text) {
+    std::string out;
+    for (char c : Utf16ToUtf8(text)) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+constexpr const char *KindName(BoxKind kind) {
+    switch (kind) {
+    case BoxKind::Info:
+        return "info";
+    case BoxKind::Error:
+        return "error";
+    case BoxKind::YesNo:
+        return "yesno";
+    }
+    return "info";
+}
+
+constexpr UINT BoxStyle(BoxKind kind) {
+    switch (kind) {
+    case BoxKind::Info:
+        return MB_OK | MB_ICONINFORMATION;
+    case BoxKind::Error:
+        return MB_OK | MB_ICONERROR;
+    case BoxKind::YesNo:
+        return MB_YESNO | MB_ICONQUESTION;
+    }
+    return MB_OK;
+}
+
+// The scripted answers are one sequence for the whole process, however many Dialogs exist.
+class ScriptedAnswers {
+public:
+    static ScriptedAnswers &Instance() {
+        static ScriptedAnswers instance;
+        return instance;
+    }
+
+    void Record(const std::wstring &logPath, const std::string &line) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        HANDLE file =
+            CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        DWORD written = 0;
+        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+
+    // Every box takes one answer, so the script lines up with the boxes in order.
+    std::optional<bool> Next() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!loaded_) {
+            loaded_ = true;
+            Load();
+        }
+        if (next_ >= answers_.size())
+            return std::nullopt;
+        return answers_[next_++];
+    }
+
+private:
+    void Load() {
+        const std::optional<std::wstring> list = EnvironmentValue(L"VELMOR_TEST_ANSWERS");
+        if (!list)
+            return;
+        std::wstring item;
+        for (wchar_t c : *list + L",") {
+            if (c == L' ')
+                continue;
+            if (c != L',') {
+                item += static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+                continue;
+            }
+            answers_.push_back(item == L"yes");
+            item.clear();
+        }
+    }
+
+    std::mutex mutex_;
+    bool loaded_ = false;
+    std::vector<bool> answers_;
+    std::size_t next_ = 0;
+};
+
+class DialogsWin32 final : public Dialogs {
+public:
+    BoxAnswer Show(std::uintptr_t owner, const std::u16string &text, const std::u16string &caption,
+                   BoxKind kind) override {
+        if (const std::optional<std::wstring> log = EnvironmentValue(L"VELMOR_TEST_DIALOGS")) {
+            ScriptedAnswers &script = ScriptedAnswers::Instance();
+            script.Record(*log, std::string(KindName(kind)) + "\t" + EscapeLineBreaks(caption) +
+                                    "\t" + EscapeLineBreaks(text) + "\n");
+            const std::optional<bool> answer = script.Next();
+            if (kind != BoxKind::YesNo)
+                return BoxAnswer::Ok;
+            return answer.value_or(true) ? BoxAnswer::Yes : BoxAnswer::No;
+        }
+        const int answer = MessageBoxW(
+            reinterpret_cast<HWND>(owner), reinterpret_cast<const wchar_t *>(text.c_str()),
+            reinterpret_cast<const wchar_t *>(caption.c_str()), BoxStyle(kind));
+        if (kind != BoxKind::YesNo)
+            return BoxAnswer::Ok;
+        return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Dialogs> MakeDialogsWin32() {
+    return std::make_unique<DialogsWin32>();
+}
+
+} // namespace velmor

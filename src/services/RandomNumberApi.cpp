@@ -1,0 +1,112 @@
+// The shared generator and the service codes over it.
+
+#include "services/RandomNumberApi.h"
+
+namespace velmor {
+
+namespace {
+
+// The largest float below 1 (1 - 2^-24).
+constexpr float kBelowOne = 0x1.fffffep-1f;
+constexpr double kTwoToMinus32 = 0x1p-32;
+
+float BelowOne(double value) {
+    const float f = static_cast<float>(value);
+    return f < 1.0f ? f : kBelowOne;
+}
+
+int32_t VELMOR_CDECL ProcessRandom31() {
+    return static_cast<int32_t>(ProcessRandom().Next32() >> 1);
+}
+
+int32_t VELMOR_CDECL ProcessRandom32() {
+    return static_cast<int32_t>(ProcessRandom().Next32());
+}
+
+} // namespace
+
+float UnitFloatFrom32(uint32_t n) {
+    return BelowOne(n * kTwoToMinus32);
+}
+
+float OpenUnitFloatFrom32(uint32_t n) {
+    return BelowOne((n + 0.5) * kTwoToMinus32);
+}
+
+double UnitDoubleFrom32Pair(uint32_t a, uint32_t b) {
+    return ((a >> 5) * 67108864.0 + (b >> 6)) * 0x1p-53;
+}
+
+void SharedRandom::SeedByArray(const uint32_t *key, std::size_t length) {
+    std::lock_guard guard(lock_);
+    generator_.SeedByArray(key, length);
+}
+
+uint32_t SharedRandom::Next32() {
+    std::lock_guard guard(lock_);
+    return generator_.Next();
+}
+
+void SharedRandom::Next32Pair(uint32_t &a, uint32_t &b) {
+    std::lock_guard guard(lock_);
+    a = generator_.Next();
+    b = generator_.Next();
+}
+
+std::array<uint32_t, 8> MakeRandomSeedKey(const RandomSeedInputs &inputs) {
+    return {inputs.tickCount,
+            4357u,
+            static_cast<uint32_t>(inputs.performanceCounter >> 32),
+            static_cast<uint32_t>(inputs.performanceCounter),
+            static_cast<uint32_t>(inputs.systemFileTime >> 32),
+            static_cast<uint32_t>(inputs.systemFileTime),
+            inputs.tickCount | 1u,
+            5489u};
+}
+
+SharedRandom &ProcessRandom() {
+    static SharedRandom random;
+    return random;
+}
+
+RandomNumberApi &RandomNumberApi::Process() {
+    static RandomNumberApi api(ProcessRandom(), &ProcessRandom31, &ProcessRandom32);
+    return api;
+}
+
+int32_t VELMOR_THISCALL RandomNumberApi::dispatch(int32_t code, void *result, void **args,
+                                                  int32_t count) {
+    (void)args;
+    (void)count;
+    switch (code) {
+    case VELMOR_RANDOM_FUNCTION31:
+        DispatchResult(result, function31_);
+        return 1;
+    case VELMOR_RANDOM_FUNCTION32:
+        DispatchResult(result, function32_);
+        return 1;
+    case VELMOR_RANDOM_UINT32:
+        DispatchResult<uint32_t>(result, source_.Next32());
+        return 1;
+    case VELMOR_RANDOM_UINT31:
+        DispatchResult<int32_t>(result, static_cast<int32_t>(source_.Next32() >> 1));
+        return 1;
+    case VELMOR_RANDOM_FLOAT:
+    case VELMOR_RANDOM_FLOAT_TOO:
+        DispatchResult<float>(result, UnitFloatFrom32(source_.Next32()));
+        return 1;
+    case VELMOR_RANDOM_FLOAT_OPEN:
+        DispatchResult<float>(result, OpenUnitFloatFrom32(source_.Next32()));
+        return 1;
+    case VELMOR_RANDOM_DOUBLE53: {
+        uint32_t a = 0, b = 0;
+        source_.Next32Pair(a, b);
+        DispatchResult<double>(result, UnitDoubleFrom32Pair(a, b));
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace velmor

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Checks that a program is a PE32 i386 GUI program that imports only DLLs every Windows
+# installation has, so the portable folder runs on a bare machine.
+set -euo pipefail
+objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+exe=${1:?usage: check_pe.sh FILE.exe [gui|console]}
+want=${2:-gui}
+
+headers=$("$objdump" -p "$exe")
+grep -q 'file format pei-i386' <<<"$headers" || { echo "$exe: not a PE32 i386 image"; exit 1; }
+grep -Eq '^Magic[[:space:]]+010b' <<<"$headers" || { echo "$exe: not PE32 (optional header magic)"; exit 1; }
+case $want in
+gui) sub='Windows GUI' ;;
+console) sub='Windows CUI' ;;
+*) echo "unknown subsystem $want"; exit 2 ;;
+esac
+grep -Eq "^Subsystem[[:space:]]+0000000[23][[:space:]]+\\($sub\\)" <<<"$headers" ||
+    { echo "$exe: subsystem is not $sub"; grep '^Subsystem' <<<"$headers"; exit 1; }
+
+# Windows' own DLLs; anything else (a mingw runtime, zlib1.dll, libstdc++) is a fault.
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comctl32|comdlg32|winmm|ws2_32|wsock32|version|msvcrt|uxtheme|msimg32|imm32|winspool\.drv|rpcrt4|crypt32|bcrypt|dsound|msacm32|secur32|userenv|setupapi|mpr|netapi32|iphlpapi|wininet|urlmon|shfolder|api-ms-win-[a-z0-9-]+)(\.dll)?$'
+status=0
+while read -r dll; do
+    lower=${dll,,}
+    if ! [[ $lower =~ $allowed ]]; then
+        echo "$exe imports $dll, which is not part of Windows"
+        status=1
+    fi
+done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+[[ $status -eq 0 ]] && echo "$exe: PE32 i386, $sub, imports: $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '\n' ' ')"
+exit $status
