@@ -79,8 +79,13 @@ int RunFirstRunSetup(App &app) {
     // The profile interface removes keys, not sections; the section goes with the ANSI call.
     WritePrivateProfileStringA("SETUP", nullptr, nullptr, app.paths.iniFile.c_str());
     std::wstring line = QuotedProgram(app) + L" /NEW";
-    if (!param.empty())
-        line += L" " + W(AnsiToWide(param));
+    if (!param.empty()) {
+        // The parameter is one entry: a path with blanks must reach the new player whole.
+        std::wstring text = W(AnsiToWide(param));
+        if (text.find(L' ') != std::wstring::npos && text.front() != L'"')
+            text = L"\"" + text + L"\"";
+        line += L" " + text;
+    }
     StartProcess(line, SW_SHOWNOACTIVATE);
     app.subsystems->DestroyServices();
     return 0;

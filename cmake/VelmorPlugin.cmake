@@ -1,0 +1,15 @@
+# velmor_plugin(NAME name OUTPUT_DIR dir SOURCES ... [DEF file.def] [LIBS ...])
+# Builds a plug-in DLL named exactly NAME.dll (no "lib" prefix), against the SDK, with the
+# static runtime, so a plug-in is one file that needs only Windows' own DLLs.
+function(velmor_plugin)
+    cmake_parse_arguments(P "" "NAME;OUTPUT_DIR;DEF" "SOURCES;LIBS" ${ARGN})
+    add_library(${P_NAME} SHARED ${P_SOURCES} ${P_DEF})
+    target_include_directories(${P_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/sdk)
+    target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
+    # Exports come from the .def file alone (undecorated, extern "C").
+    if(P_DEF)
+        target_link_options(${P_NAME} PRIVATE -Wl,--kill-at)
+    endif()
+    set_target_properties(${P_NAME} PROPERTIES PREFIX "" OUTPUT_NAME ${P_NAME}
+        RUNTIME_OUTPUT_DIRECTORY ${P_OUTPUT_DIR} LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIR})
+endfunction()
