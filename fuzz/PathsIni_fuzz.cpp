@@ -1,5 +1,7 @@
 // Fuzz target for paths.ini value expansion: any value, with variables and folders of any
 // length, must expand within its 1024-byte buffer.
+#include "FuzzMain.h"
+
 #include "core/PathsIni.h"
 
 #include "platform/Environment.h"
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
 
 namespace {
 
@@ -57,21 +60,4 @@ void Check(const std::uint8_t *data, std::size_t size) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    Check(data, size);
-    return 0;
-}
-
-#if defined(VELMOR_FUZZ_REPLAY)
-// Replays corpus files given on the command line (for builds without libFuzzer).
-int main(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
-        Check(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-        std::printf("%s: ok\n", argv[i]);
-    }
-    return 0;
-}
-#endif
+void FuzzOne(const std::uint8_t *data, std::size_t size) { Check(data, size); }
