@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks that a program is a PE32 i386 GUI program that imports only DLLs every Windows
-# installation has, so the portable folder runs on a bare machine.
+# Checks that a program is a PE32 i386 GUI program (or, in dll mode, a PE32 i386 DLL) that
+# imports only DLLs every Windows installation has, so the portable folder runs on a bare machine.
 set -euo pipefail
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-exe=${1:?usage: check_pe.sh FILE.exe [gui|console]}
+exe=${1:?usage: check_pe.sh FILE [gui|console|dll]}
 want=${2:-gui}
 
 headers=$("$objdump" -p "$exe")
@@ -12,10 +12,16 @@ grep -Eq '^Magic[[:space:]]+010b' <<<"$headers" || { echo "$exe: not PE32 (optio
 case $want in
 gui) sub='Windows GUI' ;;
 console) sub='Windows CUI' ;;
+dll) sub='DLL' ;;
 *) echo "unknown subsystem $want"; exit 2 ;;
 esac
-grep -Eq "^Subsystem[[:space:]]+0000000[23][[:space:]]+\\($sub\\)" <<<"$headers" ||
-    { echo "$exe: subsystem is not $sub"; grep '^Subsystem' <<<"$headers"; exit 1; }
+if [[ $want == dll ]]; then
+    # Characteristics carry IMAGE_FILE_DLL (0x2000).
+    chars=$(sed -n 's/^Characteristics[[:space:]]\+0x\([0-9a-fA-F]*\).*/\1/p' <<<"$headers" | head -n1)
+    (( (16#${chars:-0} & 0x2000) != 0 )) || { echo "$exe: not a DLL"; exit 1; }
+elif ! grep -Eq "^Subsystem[[:space:]]+0000000[23][[:space:]]+\\($sub\\)" <<<"$headers"; then
+    echo "$exe: subsystem is not $sub"; grep '^Subsystem' <<<"$headers"; exit 1
+fi
 
 # Windows' own DLLs; anything else (a mingw runtime, zlib1.dll, libstdc++) is a fault.
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comctl32|comdlg32|winmm|ws2_32|wsock32|version|msvcrt|uxtheme|msimg32|imm32|winspool\.drv|rpcrt4|crypt32|bcrypt|dsound|msacm32|secur32|userenv|setupapi|mpr|netapi32|iphlpapi|wininet|urlmon|shfolder|api-ms-win-[a-z0-9-]+)(\.dll)?$'

@@ -14,6 +14,7 @@
 #include "platform/win32/EnvironmentWin32.h"
 #include "platform/win32/FileSystemWin32.h"
 #include "platform/win32/ProfileFileWin32.h"
+#include "plugins/win32/HostSubsystems.h"
 
 #include <windows.h>
 
@@ -116,6 +117,7 @@ int Run(HINSTANCE instance, int showCommand) {
     app.className = std::u16string(kDefaultClassName);
     app.title = std::u16string(kAppTitle);
     app.dialogs = MakeDialogsWin32();
+    app.subsystems = std::make_unique<HostSubsystems>(app);
     app.fs = MakeFileSystemWin32();
     app.env = MakeEnvironmentWin32();
     app.resources = std::make_unique<ResourceModule>(instance);

@@ -1,0 +1,518 @@
+// in_wave.dll: plays WAVE files. The file is parsed by media/WaveParser; a decoding thread
+// converts blocks, passes them through the player's DSP and vis callbacks and writes them to
+// the bound output module, then posts the end-of-track message once the output has played out.
+#include "velmor/Velmor.h"
+
+#include "WaveTags.h"
+#include "media/SampleConverter.h"
+#include "core/Text.h"
+#include "media/WaveParser.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velmor {
+namespace {
+
+constexpr UINT kEndOfTrackMessage = WM_USER + 2;
+constexpr std::size_t kBlockFrames = 576; // one vis block per write
+constexpr DWORD kPollMs = 10;
+
+// Random-access reads from an open file handle; owns the handle.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(HANDLE file) : file_(file) {}
+    ~FileSource() override { CloseHandle(file_); }
+    FileSource(const FileSource &) = delete;
+    FileSource &operator=(const FileSource &) = delete;
+
+    std::uint64_t Size() override {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(file_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    }
+    std::size_t ReadAt(std::uint64_t offset, void *buffer, std::size_t count) override {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(file_, buffer, static_cast<DWORD>(count), &got, &at))
+            return 0;
+        return got;
+    }
+
+private:
+    HANDLE file_;
+};
+
+struct OpenedWave {
+    std::unique_ptr<FileSource> source;
+    WaveInfo info;
+    WaveError error = WaveError::None;
+};
+
+OpenedWave OpenWave(HANDLE file) {
+    OpenedWave w;
+    if (file == INVALID_HANDLE_VALUE) {
+        w.error = WaveError::NotWave;
+        return w;
+    }
+    w.source = std::make_unique<FileSource>(file);
+    WaveParseResult r = ParseWave(*w.source);
+    w.error = r.error;
+    w.info = std::move(r.info);
+    if (w.error != WaveError::None)
+        w.source.reset();
+    return w;
+}
+
+HANDLE OpenForReading(const wchar_t *path) {
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+InputModule g_module{};
+std::string g_description;
+std::string g_extensions;
+
+// The one current playback. Created by play and destroyed by stop, both on the UI thread.
+class Playback {
+public:
+    Playback(std::wstring path, OpenedWave wave)
+        : path_(std::move(path)), source_(std::move(wave.source)), info_(std::move(wave.info)) {}
+    ~Playback() { Stop(); }
+
+    const WaveInfo &Info() const { return info_; }
+    const std::wstring &Path() const { return path_; }
+
+    [[nodiscard]] bool Start() {
+        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!wake_)
+            return false;
+        thread_ = CreateThread(nullptr, 0, &Playback::ThreadEntry, this, 0, nullptr);
+        return thread_ != nullptr;
+    }
+    void Stop() {
+        kill_ = true;
+        if (thread_) {
+            SetEvent(wake_);
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        if (wake_) {
+            CloseHandle(wake_);
+            wake_ = nullptr;
+        }
+    }
+    void SetPaused(bool paused) {
+        pauseWanted_ = paused;
+        SetEvent(wake_);
+    }
+    bool Paused() const { return pauseWanted_; }
+    void Seek(int ms) {
+        seekMs_ = std::max(ms, 0);
+        SetEvent(wake_);
+    }
+    // A seek not yet carried out is reported as the position, so the bar does not jump back.
+    int PendingSeek() const { return seekMs_; }
+
+private:
+    static DWORD WINAPI ThreadEntry(void *self) noexcept {
+        try {
+            static_cast<Playback *>(self)->Run();
+        } catch (...) {
+            // The output may hold a half block; stopping is the user's next step either way.
+        }
+        return 0;
+    }
+
+    void ApplyPause(OutputModule &out, bool &applied) {
+        const bool wanted = pauseWanted_;
+        if (wanted == applied)
+            return;
+        if (out.pause)
+            out.pause(wanted ? 1 : 0);
+        applied = wanted;
+    }
+
+    void Run() {
+        OutputModule &out = *g_module.output;
+        const WaveFormat &f = info_.format;
+        const int bits = OutputBitsFor(f);
+        std::vector<std::uint8_t> raw(kBlockFrames * f.blockAlign);
+        // Room for a DSP plug-in that lengthens the block (up to twice).
+        std::vector<std::uint8_t> pcm(2 * kBlockFrames * f.channels * 3);
+        std::uint64_t position = 0;
+        std::uint64_t frameCount = info_.frameCount;
+        bool pausedApplied = false;
+        bool endPosted = false;
+
+        while (!kill_) {
+            ApplyPause(out, pausedApplied);
+            if (const int seek = seekMs_.exchange(-1); seek >= 0) {
+                position =
+                    std::min<std::uint64_t>(frameCount, std::uint64_t(seek) * f.sampleRate / 1000);
+                out.flush(seek);
+                endPosted = false;
+                continue;
+            }
+            if (pausedApplied) {
+                WaitForSingleObject(wake_, 50);
+                continue;
+            }
+            if (position >= frameCount) {
+                if (!endPosted && !out.isPlaying()) {
+                    PostMessageW(static_cast<HWND>(g_module.mainWindow), kEndOfTrackMessage, 0, 0);
+                    endPosted = true;
+                }
+                WaitForSingleObject(wake_, kPollMs);
+                continue;
+            }
+
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kBlockFrames, frameCount - position));
+            const std::size_t got = source_->ReadAt(info_.dataOffset + position * f.blockAlign,
+                                                    raw.data(), want * f.blockAlign);
+            const std::size_t frames = got / f.blockAlign;
+            if (frames == 0) {
+                frameCount = position; // the file shrank or failed under us: end here
+                continue;
+            }
+            ConvertFrames(f, raw.data(), frames, pcm.data());
+            position += frames;
+
+            const int stamp = out.getWrittenTime();
+            if (frames == kBlockFrames) {
+                if (g_module.visAddPcm)
+                    g_module.visAddPcm(pcm.data(), f.channels, bits, stamp);
+                if (g_module.analyzerAddPcm)
+                    g_module.analyzerAddPcm(pcm.data(), f.channels, bits, stamp);
+            }
+            int samples = static_cast<int>(frames);
+            if (g_module.dspActive && g_module.dspActive() && g_module.dspProcess) {
+                samples = g_module.dspProcess(pcm.data(), samples, bits, f.channels,
+                                              static_cast<int>(f.sampleRate));
+                samples = std::clamp(samples, 0, static_cast<int>(2 * kBlockFrames));
+            }
+            WriteBlock(out, pcm.data(), samples * f.channels * bits / 8, pausedApplied);
+        }
+    }
+
+    // Waits for room, honouring stop, seek and pause meanwhile; a seek drops the block.
+    void WriteBlock(OutputModule &out, const std::uint8_t *data, int bytes, bool &pausedApplied) {
+        while (bytes > 0 && !kill_ && seekMs_ < 0) {
+            ApplyPause(out, pausedApplied);
+            if (!pausedApplied && out.canWrite() >= bytes && out.write(data, bytes) == 0)
+                return;
+            WaitForSingleObject(wake_, kPollMs);
+        }
+    }
+
+    std::wstring path_;
+    std::unique_ptr<FileSource> source_;
+    WaveInfo info_;
+    HANDLE thread_ = nullptr;
+    HANDLE wake_ = nullptr;
+    std::atomic<bool> kill_{false};
+    std::atomic<bool> pauseWanted_{false};
+    std::atomic<int> seekMs_{-1};
+};
+
+std::unique_ptr<Playback> g_playback;
+
+std::string ToAnsi(std::u16string_view text) {
+    const auto *w = reinterpret_cast<const wchar_t *>(text.data());
+    const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), out.data(), n, nullptr,
+                            nullptr);
+    return out;
+}
+
+std::u16string Title(const std::wstring &path, const WaveInfo *info) {
+    if (info) {
+        const auto title = inwave::FieldValue(*info, "title");
+        const auto artist = inwave::FieldValue(*info, "artist");
+        if (title && artist)
+            return *artist + u" - " + *title;
+        if (title)
+            return *title;
+    }
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    if (const auto dot = name.find_last_of(L'.'); dot != std::wstring::npos && dot > 0)
+        name.resize(dot);
+    return std::u16string(name.begin(), name.end());
+}
+
+std::int32_t LengthMs(const WaveInfo &info) {
+    if (info.format.sampleRate == 0)
+        return -1;
+    const std::uint64_t ms = info.frameCount * 1000 / info.format.sampleRate;
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(ms, INT32_MAX));
+}
+
+void ShowMessage(VelmorWindow parent, const wchar_t *text, const wchar_t *caption) {
+    MessageBoxW(static_cast<HWND>(parent), text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+void VELMOR_CDECL Configure(VelmorWindow parent) noexcept {
+    ShowMessage(parent, L"У модуля WAVE нет настроек.", L"Модуль WAVE");
+}
+void VELMOR_CDECL About(VelmorWindow parent) noexcept {
+    ShowMessage(parent,
+                L"Модуль чтения WAVE для Velmor\n"
+                L"PCM 8, 16, 24 и 32 бит, 32-бит float, WAVE_FORMAT_EXTENSIBLE, до 8 каналов.",
+                L"О модуле WAVE");
+}
+void VELMOR_CDECL Init() noexcept {}
+void VELMOR_CDECL Quit() noexcept {
+    g_playback.reset();
+}
+
+void VELMOR_CDECL GetFileInfo(const void *path, void *titleOut, std::int32_t *lengthOut) noexcept {
+    try {
+        std::u16string title;
+        std::int32_t length = -1;
+        if (!path) {
+            if (!g_playback)
+                return;
+            title = Title(g_playback->Path(), &g_playback->Info());
+            length = LengthMs(g_playback->Info());
+        } else {
+            const auto *wide = static_cast<const wchar_t *>(path);
+            OpenedWave w = OpenWave(OpenForReading(wide));
+            const bool ok = w.error == WaveError::None;
+            title = Title(wide, ok ? &w.info : nullptr);
+            if (ok)
+                length = LengthMs(w.info);
+        }
+        if (lengthOut)
+            *lengthOut = length;
+        if (titleOut) {
+            auto *out = static_cast<char16_t *>(titleOut);
+            const std::size_t n = std::min<std::size_t>(title.size(), 2047);
+            std::copy_n(title.begin(), n, out);
+            out[n] = u'\0';
+        }
+    } catch (...) {
+    }
+}
+
+std::int32_t VELMOR_CDECL InfoBox(const void *path, VelmorWindow parent) noexcept {
+    try {
+        OpenedWave w = OpenWave(OpenForReading(static_cast<const wchar_t *>(path)));
+        std::u16string text;
+        if (w.error != WaveError::None) {
+            text = DescribeWaveError(w.error);
+        } else {
+            text = *inwave::FieldValue(w.info, "formatinformation");
+            text += u"\n" + *inwave::FieldValue(w.info, "length") + u" мс";
+            for (const char *field : {"title", "artist", "album", "comment"})
+                if (const auto v = inwave::FieldValue(w.info, field))
+                    text += u"\n" + std::u16string(field, field + std::strlen(field)) + u": " + *v;
+        }
+        ShowMessage(parent, reinterpret_cast<const wchar_t *>(text.c_str()), L"Файл WAVE");
+    } catch (...) {
+    }
+    return 1; // nothing was edited
+}
+
+std::int32_t VELMOR_CDECL ClaimsFile(const void *) noexcept {
+    return 0;
+}
+
+std::int32_t VELMOR_CDECL Play(const void *path) noexcept {
+    try {
+        g_playback.reset();
+        OutputModule *out = g_module.output;
+        if (!path || !out)
+            return 1;
+        const auto *wide = static_cast<const wchar_t *>(path);
+        OpenedWave w = OpenWave(OpenForReading(wide));
+        if (w.error != WaveError::None)
+            return 1;
+        const WaveFormat f = w.info.format;
+        const int bits = OutputBitsFor(f);
+        const int latency = out->open(static_cast<int>(f.sampleRate), f.channels, bits, -1, -1);
+        if (latency < 0)
+            return 1;
+        auto playback = std::make_unique<Playback>(wide, std::move(w));
+        g_module.seekable = 1;
+        if (g_module.visOpen)
+            g_module.visOpen(latency, static_cast<int>(f.sampleRate));
+        if (g_module.setInfo)
+            g_module.setInfo(
+                static_cast<int>(std::uint64_t{f.sampleRate} * f.blockAlign * 8 / 1000),
+                static_cast<int>(f.sampleRate / 1000), f.channels, 1);
+        if (!playback->Start()) {
+            if (g_module.visClose)
+                g_module.visClose();
+            out->close();
+            return 1;
+        }
+        g_playback = std::move(playback);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+void VELMOR_CDECL Pause() noexcept {
+    if (g_playback)
+        g_playback->SetPaused(true);
+}
+void VELMOR_CDECL Unpause() noexcept {
+    if (g_playback)
+        g_playback->SetPaused(false);
+}
+std::int32_t VELMOR_CDECL IsPaused() noexcept {
+    return g_playback && g_playback->Paused();
+}
+
+void VELMOR_CDECL Stop() noexcept {
+    if (!g_playback)
+        return;
+    g_playback.reset(); // joins the decoding thread before the output is closed
+    if (g_module.output)
+        g_module.output->close();
+    if (g_module.visClose)
+        g_module.visClose();
+}
+
+std::int32_t VELMOR_CDECL GetLength() noexcept {
+    return g_playback ? LengthMs(g_playback->Info()) : -1;
+}
+std::int32_t VELMOR_CDECL GetOutputTime() noexcept {
+    if (!g_playback || !g_module.output)
+        return 0;
+    if (const int seek = g_playback->PendingSeek(); seek >= 0)
+        return seek;
+    return g_module.output->getOutputTime();
+}
+void VELMOR_CDECL SetOutputTime(std::int32_t ms) noexcept {
+    if (g_playback)
+        g_playback->Seek(std::min(ms, GetLength()));
+}
+void VELMOR_CDECL SetVolume(std::int32_t volume) noexcept {
+    if (g_module.output)
+        g_module.output->setVolume(volume);
+}
+void VELMOR_CDECL SetPan(std::int32_t pan) noexcept {
+    if (g_module.output)
+        g_module.output->setPan(pan);
+}
+
+// ANSI strings for the record, from UTF-16 literals, in the system code page.
+void FillTexts() {
+    g_description = ToAnsi(u"Модуль WAVE Velmor 1.0");
+    g_extensions = "WAV;WAVE";
+    g_extensions.push_back('\0');
+    g_extensions += ToAnsi(u"Звуковые файлы WAVE (*.WAV)");
+    g_extensions.push_back('\0');
+    g_extensions.push_back('\0');
+}
+
+template <typename Char>
+std::int32_t CopyOut(const std::u16string &value, Char *buffer, std::int32_t length) {
+    if (!buffer || length <= 0)
+        return 0;
+    std::basic_string<Char> text;
+    if constexpr (sizeof(Char) == 1)
+        text = ToAnsi(value);
+    else
+        text.assign(value.begin(), value.end());
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(length - 1));
+    std::copy_n(text.begin(), n, buffer);
+    buffer[n] = Char{};
+    return 1;
+}
+
+template <typename Char>
+std::int32_t ExtendedInfo(HANDLE file, const char *field, Char *buffer, std::int32_t length) {
+    if (buffer && length > 0)
+        buffer[0] = Char{};
+    if (!field)
+        return 0;
+    if (EqualsNoCase(std::string_view(field), "type")) {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        return CopyOut(u"0", buffer, length);
+    }
+    OpenedWave w = OpenWave(file);
+    if (w.error != WaveError::None)
+        return 0;
+    const auto value = inwave::FieldValue(w.info, field);
+    return value ? CopyOut(*value, buffer, length) : 0;
+}
+
+} // namespace
+} // namespace velmor
+
+using namespace velmor;
+
+extern "C" {
+
+VELMOR_EXPORT_DECL InputModule *VELMOR_CDECL velmorGetInModule2() noexcept {
+    try {
+        FillTexts();
+    } catch (...) {
+        return nullptr;
+    }
+    g_module.version = VELMOR_INPUT_VERSION | 0x01000000; // wide paths
+    g_module.description = g_description.c_str();
+    g_module.extensionList = g_extensions.c_str();
+    g_module.seekable = 1;
+    g_module.flags = VELMOR_INPUT_USES_OUTPUT;
+    g_module.configure = Configure;
+    g_module.about = About;
+    g_module.init = Init;
+    g_module.quit = Quit;
+    g_module.getFileInfo = GetFileInfo;
+    g_module.infoBox = InfoBox;
+    g_module.claimsFile = ClaimsFile;
+    g_module.play = Play;
+    g_module.pause = Pause;
+    g_module.unpause = Unpause;
+    g_module.isPaused = IsPaused;
+    g_module.stop = velmor::Stop;
+    g_module.getLength = GetLength;
+    g_module.getOutputTime = GetOutputTime;
+    g_module.setOutputTime = SetOutputTime;
+    g_module.setVolume = SetVolume;
+    g_module.setPan = SetPan;
+    return &g_module;
+}
+
+VELMOR_EXPORT_DECL std::int32_t VELMOR_CDECL velmorGetExtendedFileInfo(
+    const char *path, const char *field, char *buffer, std::int32_t length) noexcept {
+    try {
+        HANDLE file = path && *path
+                          ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr)
+                          : INVALID_HANDLE_VALUE;
+        return ExtendedInfo(file, field, buffer, length);
+    } catch (...) {
+        return 0;
+    }
+}
+
+VELMOR_EXPORT_DECL std::int32_t VELMOR_CDECL velmorGetExtendedFileInfoW(
+    const wchar_t *path, const char *field, wchar_t *buffer, std::int32_t length) noexcept {
+    try {
+        HANDLE file = path && *path ? OpenForReading(path) : INVALID_HANDLE_VALUE;
+        return ExtendedInfo(file, field, buffer, length);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,34 @@
+// The host functions every input module finds in its record: stream information, DSP and
+// visualization entry points. They are called on the modules' decoding threads. Until the
+// playback, audio chain and vis subsystems take them over they accept and drop everything,
+// answering as a host with the analyser off, no vis plug-in and no DSP does.
+#pragma once
+
+#include "velmor/InputModule.h"
+
+namespace velmor {
+
+// The eleven callbacks at offsets 96..136 and setInfo, as the loader writes them.
+struct InputHostCallbacks {
+    decltype(InputModule::visOpen) visOpen;
+    decltype(InputModule::visClose) visClose;
+    decltype(InputModule::analyzerAddPcm) analyzerAddPcm;
+    decltype(InputModule::analyzerMode) analyzerMode;
+    decltype(InputModule::analyzerAdd) analyzerAdd;
+    decltype(InputModule::visAddPcm) visAddPcm;
+    decltype(InputModule::visMode) visMode;
+    decltype(InputModule::visAdd) visAdd;
+    decltype(InputModule::visSetInfo) visSetInfo;
+    decltype(InputModule::dspActive) dspActive;
+    decltype(InputModule::dspProcess) dspProcess;
+    decltype(InputModule::setInfo) setInfo;
+};
+
+// The process's callback table; never null members.
+[[nodiscard]] const InputHostCallbacks &HostInputCallbacks();
+
+// Writes the eleven callbacks into a record (setInfo is left alone: it carries the module's
+// identification token through init).
+void FillHostCallbacks(InputModule &record, const InputHostCallbacks &callbacks);
+
+} // namespace velmor

@@ -1,0 +1,130 @@
+// Feed texts, their viewers and the feed factory.
+#include "services/TextFeed.h"
+
+#include "velmor/ServiceApis.h"
+#include "velmor/ServiceCodes.h"
+#include "velmor/ServiceGuids.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmor {
+namespace {
+
+bool EqualNoCase(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (fold(*a) != fold(*b))
+            return false;
+        if (*a == '\0')
+            return true;
+    }
+}
+
+} // namespace
+
+bool TextFeed::Listed(Dispatchable *viewer) const {
+    return std::find(viewers_.begin(), viewers_.end(), viewer) != viewers_.end();
+}
+
+bool TextFeed::AddViewer(Dispatchable *viewer) {
+    if (viewer == nullptr || Listed(viewer))
+        return false;
+    viewers_.push_back(viewer);
+    return true;
+}
+
+bool TextFeed::RemoveViewer(Dispatchable *viewer) {
+    return std::erase(viewers_, viewer) != 0;
+}
+
+void TextFeed::SetText(const char16_t *text) {
+    std::u16string_view value = text ? std::u16string_view(text) : std::u16string_view();
+    text_.assign(value.substr(0, kMaxText));
+    const std::vector<Dispatchable *> viewers = viewers_;
+    for (Dispatchable *viewer : viewers) {
+        if (!Listed(viewer))
+            continue; // removed by an earlier viewer
+        (void)DispatchSend(viewer, VELMOR_VIEWER_NOTIFY, VELMOR_GUID_FEED_VIEWER_NOTIFY,
+                           int32_t{VELMOR_VIEWER_TEXT_MESSAGE},
+                           int32_t{VELMOR_VIEWER_TEXT_PARAMETER}, id_, text_.c_str());
+    }
+}
+
+int32_t VELMOR_THISCALL TextFeed::dispatch(int32_t code, void *result, void **args, int32_t count) {
+    switch (code) {
+    case VELMOR_FEED_ADD_VIEWER:
+    case VELMOR_FEED_REMOVE_VIEWER: {
+        Dispatchable *viewer = nullptr;
+        if (!DispatchArg(args, count, 0, viewer))
+            return 0;
+        const bool done = code == VELMOR_FEED_ADD_VIEWER ? AddViewer(viewer) : RemoveViewer(viewer);
+        DispatchResult<int32_t>(result, done ? 1 : 0);
+        return 1;
+    }
+    case VELMOR_FEED_QUERY: {
+        VelmorGuid id{};
+        if (!DispatchArg(args, count, 0, id))
+            return 0;
+        DispatchResult<Dispatchable *>(result,
+                                       id == VELMOR_GUID_FEED_VIEWER_NOTIFY ? this : nullptr);
+        return 1;
+    }
+    case VELMOR_FEED_HAS_ID: {
+        const char *id = nullptr;
+        if (!DispatchArg(args, count, 0, id))
+            return 0;
+        DispatchResult<int32_t>(result, id != nullptr && EqualNoCase(id, id_) ? 1 : 0);
+        return 1;
+    }
+    case VELMOR_FEED_ID:
+        DispatchResult(result, id_);
+        return 1;
+    case VELMOR_FEED_DESCRIPTION:
+        DispatchResult(result, description_);
+        return 1;
+    case VELMOR_FEED_TEXT:
+        DispatchResult(result, text_.c_str());
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int32_t VELMOR_THISCALL TextFeedFactory::dispatch(int32_t code, void *result, void **args,
+                                                  int32_t count) {
+    switch (code) {
+    case VELMOR_FACTORY_TYPE:
+        DispatchResult<uint32_t>(result, VELMOR_TYPE_TEXT_FEED);
+        return 1;
+    case VELMOR_FACTORY_NAME:
+        DispatchResult(result, name_);
+        return 1;
+    case VELMOR_FACTORY_GUID:
+        DispatchResult(result, guid_);
+        return 1;
+    case VELMOR_FACTORY_GET_INTERFACE:
+        DispatchResult<Dispatchable *>(result, &feed_);
+        return 1;
+    case VELMOR_FACTORY_SUPPORTS_NONLOCKING:
+        DispatchResult<int32_t>(result, 1);
+        return 1;
+    case VELMOR_FACTORY_RELEASE_INTERFACE: {
+        Dispatchable *iface = nullptr;
+        if (!DispatchArg(args, count, 0, iface))
+            return 0;
+        DispatchResult<int32_t>(result, iface == &feed_ ? 1 : 0);
+        return 1;
+    }
+    case VELMOR_FACTORY_TEST_STRING:
+        DispatchResult<const char *>(result, nullptr);
+        return 1;
+    case VELMOR_FACTORY_NOTIFY:
+        DispatchResult<int32_t>(result, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace velmor

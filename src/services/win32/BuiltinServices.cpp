@@ -1,0 +1,153 @@
+// Creation, registration order and teardown of the built-in services.
+#include "services/win32/BuiltinServices.h"
+
+#include "core/win32/App.h"
+#include "platform/CodePage.h"
+#include "services/AlbumArtApi.h"
+#include "services/ApplicationApi.h"
+#include "services/ConfigApi.h"
+#include "services/FileDecodeApi.h"
+#include "services/LanguageApi.h"
+#include "services/MemoryManager.h"
+#include "services/MetadataApi.h"
+#include "services/RandomNumberApi.h"
+#include "services/SingleInstanceFactory.h"
+#include "services/TextFeed.h"
+#include "services/ZlibApi.h"
+#include "services/win32/Win32ApplicationHost.h"
+#include "services/win32/Win32LanguageResources.h"
+#include "velmor/ServiceGuids.h"
+
+#include <vector>
+
+namespace velmor {
+namespace {
+
+// The generator is process-wide: seeded from the clocks once, by the first Create.
+void SeedProcessRandom() {
+    static bool seeded = false;
+    if (seeded)
+        return;
+    seeded = true;
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const RandomSeedInputs inputs{GetTickCount(), static_cast<uint64_t>(counter.QuadPart),
+                                  (static_cast<uint64_t>(now.dwHighDateTime) << 32) |
+                                      now.dwLowDateTime};
+    const auto key = MakeRandomSeedKey(inputs);
+    ProcessRandom().SeedByArray(key.data(), key.size());
+}
+
+ApplicationPaths PathsOf(const App &app) {
+    std::u16string cwd = app.paths.initialCwd;
+    if (cwd.empty() && app.config)
+        cwd = app.config->Wide(Key::cwd);
+    return {AnsiToWide(app.paths.programDir), AnsiToWide(app.paths.iniDir), std::move(cwd)};
+}
+
+} // namespace
+
+// Members are declared in creation order, so they are destroyed in reverse.
+struct BuiltinServices::State {
+    explicit State(App &app)
+        : callbacksFactory("System Callback API", VELMOR_GUID_SYSTEM_CALLBACK_API, callbacks),
+          config(*app.config), configFactory("Brume Config API", VELMOR_GUID_CONFIG_API, config),
+          memory(callbacks), memoryFactory("Memory Manager", VELMOR_GUID_MEMORY_MANAGER, memory),
+          metadata(registry), metadataFactory("Metadata API", VELMOR_GUID_METADATA_API, metadata),
+          appHost(app), application(appHost, PathsOf(app)),
+          applicationFactory("Application API", VELMOR_GUID_APPLICATION_API, application),
+          zlibFactory("zlib inflate", VELMOR_GUID_ZLIB_INFLATE, zlib),
+          randomFactory("Random Number API", VELMOR_GUID_RANDOM_NUMBER_API,
+                        RandomNumberApi::Process()),
+          decodeFactory("File Decode API", VELMOR_GUID_FILE_DECODE_API, decode),
+          languageResources(app), language(languageResources),
+          languageFactory("Language API", VELMOR_GUID_LANGUAGE_API, language), albumArt(memory),
+          albumArtFactory("Album Art API", VELMOR_GUID_ALBUM_ART_API, albumArt),
+          videoFeed("VID_Info", "Video Info Text"),
+          videoFeedFactory("Video Text Feed", VELMOR_GUID_VIDEO_TEXT_FEED, videoFeed),
+          playlistFeed("PE_Info", "Playlist Info Text"),
+          playlistFeedFactory("Playlist Text Feed", VELMOR_GUID_PLAYLIST_TEXT_FEED, playlistFeed) {}
+
+    SystemCallbacks callbacks;
+    ServiceManager registry{callbacks};
+    SingleInstanceFactory callbacksFactory;
+    ConfigApi config;
+    SingleInstanceFactory configFactory;
+    MemoryManager memory;
+    SingleInstanceFactory memoryFactory;
+    MetadataApi metadata;
+    SingleInstanceFactory metadataFactory;
+    Win32ApplicationHost appHost;
+    ApplicationApi application;
+    SingleInstanceFactory applicationFactory;
+    ZlibApi zlib;
+    SingleInstanceFactory zlibFactory;
+    SingleInstanceFactory randomFactory;
+    FileDecodeApi decode;
+    SingleInstanceFactory decodeFactory;
+    Win32LanguageResources languageResources;
+    LanguageApi language;
+    SingleInstanceFactory languageFactory;
+    AlbumArtApi albumArt;
+    SingleInstanceFactory albumArtFactory;
+    TextFeed videoFeed;
+    TextFeedFactory videoFeedFactory;
+    TextFeed playlistFeed;
+    TextFeedFactory playlistFeedFactory;
+
+    // Registration order; Destroy walks it backwards.
+    std::vector<Dispatchable *> registered;
+};
+
+BuiltinServices::BuiltinServices() = default;
+
+BuiltinServices::~BuiltinServices() {
+    Destroy();
+}
+
+void BuiltinServices::Create(App &app) {
+    if (state_ || !app.config)
+        return;
+    SeedProcessRandom();
+    state_ = std::make_unique<State>(app);
+    State &s = *state_;
+    Dispatchable *const order[] = {
+        &s.callbacksFactory,   &s.configFactory,   &s.memoryFactory,    &s.metadataFactory,
+        &s.applicationFactory, &s.zlibFactory,     &s.randomFactory,    &s.decodeFactory,
+        &s.languageFactory,    &s.albumArtFactory, &s.videoFeedFactory, &s.playlistFeedFactory,
+    };
+    for (Dispatchable *factory : order) {
+        if (s.registry.Register(factory))
+            s.registered.push_back(factory);
+    }
+}
+
+void BuiltinServices::Destroy() {
+    if (!state_)
+        return;
+    State &s = *state_;
+    for (auto it = s.registered.rbegin(); it != s.registered.rend(); ++it)
+        (void)s.registry.Deregister(*it);
+    s.registered.clear();
+    state_.reset();
+}
+
+ServiceManager &BuiltinServices::Registry() {
+    return state_->registry;
+}
+
+SystemCallbacks &BuiltinServices::Callbacks() {
+    return state_->callbacks;
+}
+
+TextFeed &BuiltinServices::VideoFeed() {
+    return state_->videoFeed;
+}
+
+TextFeed &BuiltinServices::PlaylistFeed() {
+    return state_->playlistFeed;
+}
+
+} // namespace velmor

@@ -1,0 +1,45 @@
+// The player's own services: the registry, the event service and the twelve built-in services
+// registered at start-up, brought up and taken down as one unit.
+#pragma once
+
+#include "services/ServiceManager.h"
+#include "services/SystemCallbacks.h"
+
+#include <memory>
+
+namespace velmor {
+
+struct App;
+class TextFeed;
+
+// UI thread only. Create registers "System Callback API", "Brume Config API", "Memory Manager",
+// "Metadata API", "Application API", "zlib inflate", "Random Number API", "File Decode API",
+// "Language API", "Album Art API", "Video Text Feed" and "Playlist Text Feed", in this order;
+// Destroy deregisters and destroys them in reverse, then the callbacks and the manager.
+// Registry() and Callbacks() are valid between Create and Destroy only. app must outlive the
+// object; the Application API routes the App's main loop (app.routing) while it lives.
+class BuiltinServices {
+public:
+    BuiltinServices();
+    ~BuiltinServices(); // runs Destroy when still created
+    BuiltinServices(const BuiltinServices &) = delete;
+    BuiltinServices &operator=(const BuiltinServices &) = delete;
+
+    // Once; a second call while created does nothing.
+    void Create(App &app);
+    void Destroy();
+    bool Created() const { return state_ != nullptr; }
+
+    ServiceManager &Registry();
+    SystemCallbacks &Callbacks();
+
+    // The two feeds, for the windows that push their information texts.
+    TextFeed &VideoFeed();
+    TextFeed &PlaylistFeed();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace velmor

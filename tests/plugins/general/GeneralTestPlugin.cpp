@@ -1,0 +1,147 @@
+// The in-process test general plug-in: subclasses the main window and logs every message-
+// interface code it sees (WM_USER with wParam, WM_COPYDATA data codes), answers codes as the
+// control file says ("answer.<code>=<value>", e.g. answer.3010=0 vetoes a close), and runs
+// checks inside the player's process on kProbeCode ("probe=<name>[:<argument>]"; the result is
+// logged and returned). Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD,
+// VELMOR_TEST_NO_EXPORT.
+#include "TestPlugin.h"
+#include "velmor/Velmor.h"
+
+#include <string>
+
+using namespace velmor;
+using namespace velmor::testplugin;
+
+namespace {
+
+// The WM_USER code on which the probe named by the control file runs; the player has no
+// code of this number.
+constexpr LPARAM kProbeCode = 0x7E57;
+
+GeneralModule gModule;
+WNDPROC gPrevious = nullptr;
+HWND gSubclassed = nullptr;
+
+LRESULT CALLBACK Subclass(HWND, UINT, WPARAM, LPARAM);
+
+// ---- probes: each answers one question about the player's process ----
+struct Probe {
+    const char *name;
+    LRESULT (*run)(const std::string &argument);
+};
+
+LRESULT ProbePing(const std::string &) {
+    return 1;
+}
+// 1 while a library of that file name is loaded in the player.
+LRESULT ProbeLoaded(const std::string &name) {
+    return GetModuleHandleA(name.c_str()) ? 1 : 0;
+}
+// 1 while this plug-in's procedure is the main window's.
+LRESULT ProbeSubclassing(const std::string &) {
+    return gSubclassed &&
+           GetWindowLongPtrW(gSubclassed, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Subclass);
+}
+
+constexpr Probe kProbes[] = {
+    {"ping", ProbePing},
+    {"loaded", ProbeLoaded},
+    {"subclassing", ProbeSubclassing},
+};
+
+LRESULT RunProbe() {
+    const std::string text = Control("probe");
+    const std::size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    const std::string argument = colon == std::string::npos ? "" : text.substr(colon + 1);
+    for (const Probe &probe : kProbes) {
+        if (name == probe.name) {
+            const LRESULT result = probe.run(argument);
+            Log("probe %s -> %ld", text.c_str(), static_cast<long>(result));
+            return result;
+        }
+    }
+    Log("probe %s -> unknown", text.c_str());
+    return -1;
+}
+
+LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) {
+        Log("ipc %ld %ld", static_cast<long>(lParam), static_cast<long>(wParam));
+        if (lParam == kProbeCode)
+            return RunProbe();
+        const std::string key = "answer." + std::to_string(static_cast<long>(lParam));
+        const std::string answer = Control(key.c_str());
+        if (!answer.empty()) {
+            Log("answered %ld %s", static_cast<long>(lParam), answer.c_str());
+            return std::atol(answer.c_str());
+        }
+    } else if (message == WM_COPYDATA) {
+        const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
+        if (data)
+            Log("copydata %lu %lu", static_cast<unsigned long>(data->dwData),
+                static_cast<unsigned long>(data->cbData));
+    }
+    return CallWindowProcW(gPrevious, window, message, wParam, lParam);
+}
+
+int32_t VELMOR_CDECL Init() {
+    Log("init main=%d module=%d", gModule.mainWindow != nullptr,
+        gModule.moduleHandle == OwnModule());
+    MaybeFault("init");
+    const int result = ControlInt("init_result", 0);
+    if (result != 0) {
+        Log("init refusing %d", result);
+        return result;
+    }
+    if (gModule.mainWindow && ControlInt("subclass", 1) != 0) {
+        gSubclassed = static_cast<HWND>(gModule.mainWindow);
+        gPrevious = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(gSubclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+    }
+    return 0;
+}
+
+void VELMOR_CDECL Configure() {
+    Log("configure");
+    MaybeFault("configure");
+}
+
+void VELMOR_CDECL Quit() {
+    Log("quit");
+    MaybeFault("quit");
+    if (gSubclassed && ControlInt("keep_subclass", 0) == 0 && IsWindow(gSubclassed))
+        SetWindowLongPtrW(gSubclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gPrevious));
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void *) {
+    if (reason == DLL_PROCESS_DETACH)
+        Log("detach");
+    return TRUE;
+}
+
+#ifdef VELMOR_TEST_NO_EXPORT
+#define VELMOR_TEST_EXPORT velmorGetGeneralPurposePluginMissing
+#else
+#define VELMOR_TEST_EXPORT velmorGetGeneralPurposePlugin
+#endif
+
+extern "C" GeneralModule *VELMOR_CDECL VELMOR_TEST_EXPORT() {
+    Log("get");
+#ifdef VELMOR_TEST_BAD_VERSION
+    gModule.version = VELMOR_GENERAL_VERSION + 1;
+#else
+    gModule.version = VELMOR_GENERAL_VERSION;
+#endif
+    gModule.description = "Test general plug-in";
+    gModule.init = Init;
+    gModule.configure = Configure;
+    gModule.quit = Quit;
+#ifdef VELMOR_TEST_NULL_RECORD
+    return nullptr;
+#else
+    return &gModule;
+#endif
+}

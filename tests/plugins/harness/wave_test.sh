@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Plays sox-made WAVE files of every supported format through in_wave.dll into the harness's
+# capture output and compares the samples with sox's own decoding; checks seeking, broken
+# files, out_wavfile's files (read back by sox and Python) and out_mixer at the rig's ALSA
+# capture.  usage: wave_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
+set -euo pipefail
+harness=${1:?}
+plugins=${2:?}
+rig=${3:?}
+work=${4:?}
+rigcmd=$(dirname "$0")/../../rig/rig
+rm -rf "$work"
+mkdir -p "$work"
+harness=$(realpath "$harness")
+plugins=$(realpath "$plugins")
+work=$(realpath "$work")
+fail=0
+win() { echo "Z:${1//\//\\}"; }
+run() { "$rigcmd" exec "$rig" "$(win "$harness")" "$@"; }
+check() { # name, command...
+    local name=$1
+    shift
+    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
+}
+same() { cmp -s "$1" "$2"; }
+
+# name : sox output options : expected-sample conversion (raw = identical bytes)
+cases=(
+    "u8_mono_8000:-r 8000 -b 8 -e unsigned -c 1:raw"
+    "s16_stereo_44100:-r 44100 -b 16 -c 2:raw"
+    "s24_stereo_96000:-r 96000 -b 24 -c 2:raw"
+    "s16_6ch_48000:-r 48000 -b 16 -c 6:raw"
+    "s24_8ch_22050:-r 22050 -b 24 -c 8:raw"
+    "s32_stereo_48000:-r 48000 -b 32 -c 2:top24"
+    "f32_stereo_44100:-r 44100 -b 32 -e floating-point -c 2:float24"
+    "f32_3ch_32000:-r 32000 -b 32 -e floating-point -c 3:float24"
+)
+for c in "${cases[@]}"; do
+    IFS=: read -r name opts conv <<<"$c"
+    wav=$work/$name.wav
+    # shellcheck disable=SC2086
+    sox -D -n $opts "$wav" synth 0.7 sine 440 sine 1234 gain -1
+    sox -D "$wav" -t raw "$work/$name.sox.raw"
+    case $conv in
+    raw) cp "$work/$name.sox.raw" "$work/$name.want" ;;
+    top24) python3 -c "import sys;d=open(sys.argv[1],'rb').read();open(sys.argv[2],'wb').write(b''.join(d[i+1:i+4] for i in range(0,len(d),4)))" "$work/$name.sox.raw" "$work/$name.want" ;;
+    float24) python3 - "$work/$name.sox.raw" "$work/$name.want" <<'PY'
+import array, math, sys
+f = array.array('f', open(sys.argv[1], 'rb').read())
+out = bytearray()
+for x in f:
+    v = 0 if math.isnan(x) else max(-8388608, min(8388607, int(math.copysign(math.floor(abs(x) * 8388608.0 + 0.5), x))))
+    out += (v & 0xFFFFFF).to_bytes(3, 'little')
+open(sys.argv[2], 'wb').write(out)
+PY
+    ;;
+    esac
+    run play "$(win "$plugins/in_wave.dll")" "$(win "$wav")" "$(win "$work/$name.got")" >"$work/$name.log" 2>&1 || true
+    check "decode $name" same "$work/$name.got" "$work/$name.want"
+    check "end-of-track $name" grep -q '^end 0' "$work/$name.log"
+done
+
+# WAVE_FORMAT_EXTENSIBLE: the 16-bit stereo file with its fmt chunk rewritten.
+python3 - "$work/s16_stereo_44100.wav" "$work/ext.wav" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+i = d.index(b'fmt ')
+size = struct.unpack_from('<I', d, i + 4)[0]
+tag, ch, rate, brate, align, bits = struct.unpack_from('<HHIIHH', d, i + 8)
+ext = struct.pack('<HHIIHHHHI', 0xFFFE, ch, rate, brate, align, bits, 22, bits, 3)
+ext += struct.pack('<IHH', 1, 0, 0x10) + bytes([0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])
+rest = d[i + 8 + size:]
+body = d[12:i] + b'fmt ' + struct.pack('<I', len(ext)) + ext + rest
+open(sys.argv[2], 'wb').write(b'RIFF' + struct.pack('<I', len(body) + 4) + b'WAVE' + body)
+PY
+run play "$(win "$plugins/in_wave.dll")" "$(win "$work/ext.wav")" "$(win "$work/ext.got")" >"$work/ext.log" 2>&1 || true
+check "decode extensible" same "$work/ext.got" "$work/s16_stereo_44100.want"
+
+# Seeking: 2 s at 44.1 kHz, jump to 1000 ms once 300 ms were written; everything captured
+# after the flush must be the file from sample 44100 on.
+sox -D -n -r 44100 -b 16 -c 2 "$work/seek.wav" synth 2 sine 200-2000
+sox -D "$work/seek.wav" -t raw "$work/seek.raw"
+tail -c +$((44100 * 4 + 1)) "$work/seek.raw" >"$work/seek.want"
+run play "$(win "$plugins/in_wave.dll")" "$(win "$work/seek.wav")" "$(win "$work/seek.got")" --seek 1000 >"$work/seek.log" 2>&1 || true
+check "seek lands on sample 44100" same "$work/seek.got" "$work/seek.want"
+check "seek flushed the output at 1000" grep -q '^flush 1000' "$work/seek.log"
+
+# Tags and length through the extended-information export.
+sox -D -n -r 8000 -b 16 -c 1 "$work/tags.wav" synth 1.5 sine 500
+python3 - "$work/tags.wav" <<'PY'
+import struct, sys
+p = sys.argv[1]
+d = bytearray(open(p, 'rb').read())
+def sub(i, v):
+    v = v.encode('utf-8') + b'\0'
+    if len(v) % 2: v += b'\0'
+    return i + struct.pack('<I', len(v)) + v
+info = b'INFO' + sub(b'INAM', 'Мелодия') + sub(b'IART', 'Автор')
+d += b'LIST' + struct.pack('<I', len(info)) + info
+struct.pack_into('<I', d, 4, len(d) - 8)
+open(p, 'wb').write(d)
+PY
+check "tag title" test "$(run info "$(win "$plugins/in_wave.dll")" "$(win "$work/tags.wav")" title | tr -d '\r')" = "Мелодия"
+check "tag length" test "$(run info "$(win "$plugins/in_wave.dll")" "$(win "$work/tags.wav")" length | tr -d '\r')" = "1500"
+
+# Broken files: a clear failure (play returns non-zero), no crash, no end-of-track.
+good=$work/s16_stereo_44100.wav
+head -c 30 "$good" >"$work/bad_cut_header.wav"
+head -c 11 "$good" >"$work/bad_tiny.wav"
+head -c 4000 /dev/urandom >"$work/bad_garbage.wav"
+: >"$work/bad_empty.wav"
+python3 -c "import sys;d=bytearray(open(sys.argv[1],'rb').read());d[20]=0x55;open(sys.argv[2],'wb').write(d)" "$good" "$work/bad_codec.wav"
+python3 -c "import sys;d=bytearray(open(sys.argv[1],'rb').read());d[22]=0;open(sys.argv[2],'wb').write(d)" "$good" "$work/bad_channels.wav"
+for f in "$work"/bad_*.wav "$work/missing.wav"; do
+    set +e
+    run play "$(win "$plugins/in_wave.dll")" "$(win "$f")" "$(win "$work/bad.got")" >"$work/bad.log" 2>&1
+    rc=$?
+    set -e
+    check "clear failure $(basename "$f")" test $rc -eq 2
+done
+# A file cut inside its samples plays what is there.
+head -c 20000 "$good" >"$work/cut_data.wav"
+run play "$(win "$plugins/in_wave.dll")" "$(win "$work/cut_data.wav")" "$(win "$work/cut.got")" >"$work/cut.log" 2>&1 || true
+check "cut data plays its whole frames" same "$work/cut.got" <(head -c $(((20000 - 44) / 4 * 4)) "$work/s16_stereo_44100.want")
+
+# out_wavfile, driven directly: the folder comes from the ini section, the name from the
+# playing entry; the file must read back in sox and Python's wave module.
+mkdir -p "$work/rec"
+printf '[out_wavfile]\nfolder=%s\n' "$(win "$work/rec")" >"$work/velmor.ini"
+for spec in "s16_stereo_44100 44100 2 16" "u8_mono_8000 8000 1 8" "s24_8ch_22050 22050 8 24"; do
+    read -r name rate ch bits <<<"$spec"
+    run write "$(win "$plugins/out_wavfile.dll")" "$(win "$work/$name.want")" "$rate" "$ch" "$bits" \
+        "$(win "/music/$name.flac")" "$(win "$work/velmor.ini")" >/dev/null 2>&1 || true
+    out=$work/rec/$name.wav
+    check "out_wavfile $name written" test -s "$out"
+    check "out_wavfile $name format (sox)" test "$(sox --i -r "$out" 2>/dev/null)/$(sox --i -c "$out" 2>/dev/null)/$(sox --i -b "$out" 2>/dev/null)" = "$rate/$ch/$bits"
+    check "out_wavfile $name samples (sox)" same <(sox "$out" -t raw - 2>/dev/null) "$work/$name.want"
+done
+check "out_wavfile read by Python's wave" python3 - "$work/rec/s16_stereo_44100.wav" "$work/s16_stereo_44100.want" "$work/rec/u8_mono_8000.wav" "$work/u8_mono_8000.want" <<'PY'
+import sys, wave
+for path, want in ((sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])):
+    with wave.open(path) as w:
+        if w.readframes(w.getnframes()) != open(want, 'rb').read():
+            sys.exit(1)
+PY
+# A second recording of the same name never overwrites the first.
+run write "$(win "$plugins/out_wavfile.dll")" "$(win "$work/u8_mono_8000.want")" 8000 1 8 \
+    "$(win "/music/u8_mono_8000.flac")" "$(win "$work/velmor.ini")" >/dev/null 2>&1 || true
+check "out_wavfile keeps earlier files" test -s "$work/rec/u8_mono_8000 (2).wav"
+
+# in_wave -> out_mixer -> Wine -> ALSA file capture.
+for spec in "s16_stereo_44100" "u8_mono_8000"; do
+    capture=$work/$spec.alsa
+    VELMOR_PCM_CAPTURE=$capture run play "$(win "$plugins/in_wave.dll")" "$(win "$work/$spec.wav")" \
+        "$(win "$work/$spec.mixer.got")" --output "$(win "$plugins/out_mixer.dll")" >"$work/$spec.mixer.log" 2>&1 || true
+    check "out_mixer $spec end-of-track" grep -q '^end 0' "$work/$spec.mixer.log"
+    echo "     out_mixer $spec: captured $(stat -c %s "$capture" 2>/dev/null || echo 0) bytes, input $(stat -c %s "$work/$spec.want") bytes"
+done
+if [[ -s $work/s16_stereo_44100.alsa ]]; then
+    check "out_mixer capture holds the input samples" python3 - "$work/s16_stereo_44100.alsa" "$work/s16_stereo_44100.want" <<'PY'
+import sys
+got, want = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+# The device may pad with silence before and after; the samples must appear whole, in order.
+sys.exit(0 if want in got else 1)
+PY
+else
+    check "out_mixer captured sound" false
+fi
+exit $fail

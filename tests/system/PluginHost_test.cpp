@@ -1,0 +1,303 @@
+// The output, general-purpose and component hosts inside the real player: what loads, in which
+// order everything is told to quit and unloaded (read from the test plug-ins' call log), and
+// that faulting plug-ins leave a player that still answers.
+#include "SystemTest.h"
+
+#include <algorithm>
+
+namespace velmor::systest {
+namespace {
+
+constexpr LPARAM kProbeCode = 0x7E57; // gen_test.dll runs its probe on this code
+constexpr LPARAM kQuitQueryCode = 3010;
+
+struct LogLine {
+    std::string module;
+    std::string call;
+};
+
+class PluginHostTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Only the plug-ins a test copies in take part.
+        for (const wchar_t *dir : {L"Plugins", L"System"}) {
+            RemoveTree(Folder().Path(dir));
+            ASSERT_TRUE(MakeDirectories(Folder().Path(dir)));
+        }
+        ASSERT_TRUE(WriteControl(""));
+    }
+
+    // Copies a built test plug-in into the folder's dir under name.
+    void Install(const wchar_t *source, const std::wstring &dir, const std::wstring &name) const {
+        const std::wstring from = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), source);
+        ASSERT_TRUE(CopyFileW(from.c_str(), Folder().Path(dir + L"\\" + name).c_str(), FALSE))
+            << "cannot copy " << ToUtf8(from);
+    }
+    void InstallPlugin(const wchar_t *source, const std::wstring &name) const {
+        Install(source, L"Plugins", name);
+    }
+
+    [[nodiscard]] bool WriteControl(std::string_view lines) const {
+        return WriteFileBytes(Folder().Path(L"plugins.ctl"), lines);
+    }
+
+    StartOptions Options(std::vector<std::pair<std::wstring, std::wstring>> extra = {}) const {
+        StartOptions options;
+        options.env = {{L"VELMOR_TEST_PLUGIN_LOG", Folder().Path(L"plugins.log")},
+                       {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
+        for (auto &pair : extra)
+            options.env.push_back(std::move(pair));
+        return options;
+    }
+
+    std::vector<LogLine> Log() const {
+        std::vector<LogLine> lines;
+        const std::string text = ReadFileBytes(Folder().Path(L"plugins.log")).value_or("");
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            const std::size_t tab1 = line.find('\t');
+            const std::size_t tab2 = line.find('\t', tab1 + 1);
+            if (tab1 == std::string::npos || tab2 == std::string::npos)
+                continue;
+            lines.push_back({line.substr(0, tab1), line.substr(tab2 + 1)});
+        }
+        return lines;
+    }
+
+    // "module call" of every line whose call starts with prefix, in log order.
+    std::vector<std::string> Calls(std::string_view prefix) const {
+        std::vector<std::string> out;
+        for (const LogLine &l : Log())
+            if (l.call.rfind(prefix, 0) == 0)
+                out.push_back(l.module + " " + l.call);
+        return out;
+    }
+
+    // Index of the first line of module whose call starts with prefix, or -1.
+    int IndexOf(std::string_view module, std::string_view prefix) const {
+        const std::vector<LogLine> lines = Log();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].module == module && lines[i].call.rfind(prefix, 0) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Closes the player and expects a clean end.
+    void CloseAndWait(HWND w, Process &p) const {
+        ASSERT_TRUE(PostClose(w));
+        EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+    }
+
+    std::vector<std::string> FaultBoxes() const {
+        std::vector<std::string> boxes;
+        for (const std::string &line : Folder().DialogLines())
+            if (line.find("\tОшибка\t") != std::string::npos &&
+                line.find("совершил недопустимую операцию") != std::string::npos)
+                boxes.push_back(line);
+        return boxes;
+    }
+};
+
+// File names of pattern in dir in the order the directory listing gives them (lower case).
+std::vector<std::string> Listing(const std::wstring &dir, const wchar_t *pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(JoinPath(dir, pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = ToUtf8(found.cFileName);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+using OutputLoader = PluginHostTest;
+using GeneralPlugins = PluginHostTest;
+using Components = PluginHostTest;
+using FaultGuard = PluginHostTest;
+
+TEST_F(OutputLoader, LoadsTheFirst31InListingOrderEachNamedByItsFile) {
+    for (int i = 0; i < 32; ++i)
+        InstallPlugin(L"out_test.dll", L"out_copy" + std::to_wstring(i) + L".dll");
+    InstallPlugin(L"out_test_badversion.dll", L"out_badversion.dll");
+    InstallPlugin(L"out_test_null.dll", L"out_null.dll");
+    InstallPlugin(L"out_test_noexport.dll", L"out_noexport.dll");
+    std::vector<std::string> listed = Listing(Folder().Path(L"Plugins"), L"OUT_*.DLL");
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    CloseAndWait(w, p);
+
+    // The rejected variants take no slot; of the 32 good copies the last listed is left out.
+    listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                [](const std::string &n) { return n.rfind("out_copy", 0) != 0; }),
+                 listed.end());
+    ASSERT_EQ(listed.size(), 32u);
+    std::vector<std::string> expectedInits, expectedQuits;
+    for (std::size_t i = 0; i < 31; ++i) {
+        expectedInits.push_back(listed[i] + " init identity=" + listed[i] + " main=1 module=1");
+        expectedQuits.push_back(listed[i] + " quit identity=" + listed[i]);
+    }
+    EXPECT_EQ(Calls("init"), expectedInits);
+    EXPECT_EQ(Calls("quit"), expectedQuits);
+    EXPECT_TRUE(FaultBoxes().empty());
+}
+
+TEST_F(GeneralPlugins, BothCtrlKeysHeldSkipLoadingOneDoesNot) {
+    InstallPlugin(L"gen_test.dll", L"gen_test.dll");
+    struct Case {
+        const wchar_t *keys;
+        bool loaded;
+    };
+    constexpr Case kCases[] = {{L"ctrl", false}, {L"lctrl", true}, {L"rctrl", true}};
+    for (const Case &c : kCases) {
+        ASSERT_TRUE(WriteFileBytes(Folder().Path(L"plugins.log"), ""));
+        Process p;
+        HWND w = StartPlayer(p, {}, Options({{L"VELMOR_TEST_KEYS", c.keys}}));
+        ASSERT_NE(w, nullptr);
+        CloseAndWait(w, p);
+        EXPECT_EQ(IndexOf("gen_test.dll", "init") >= 0, c.loaded) << ToUtf8(c.keys);
+    }
+}
+
+TEST_F(GeneralPlugins, SeesNotificationsRunsProbesAndVetoesClose) {
+    InstallPlugin(L"gen_test.dll", L"gen_test.dll");
+    ASSERT_TRUE(WriteControl("gen_test.dll:answer.3010=0\ngen_test.dll:probe=ping\n"));
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SendCode(w, 0, 17).value, kVersionWord);
+    EXPECT_EQ(SendCode(w, kProbeCode).value, 1);
+    EXPECT_TRUE(SendCopyData(w, 100, L"x").answered);
+    // The plug-in answers the quit query with 0: the close is refused.
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(1500), std::nullopt);
+    EXPECT_EQ(SendCode(w, 0).value, kVersionWord);
+
+    const std::vector<std::string> ipc = Calls("ipc");
+    EXPECT_NE(std::find(ipc.begin(), ipc.end(), "gen_test.dll ipc 0 17"), ipc.end());
+    EXPECT_NE(std::find(ipc.begin(), ipc.end(), "gen_test.dll ipc 3010 0"), ipc.end());
+    EXPECT_NE(IndexOf("gen_test.dll", "copydata 100 4"), -1);
+    EXPECT_NE(IndexOf("gen_test.dll", "probe ping -> 1"), -1);
+    EXPECT_NE(IndexOf("gen_test.dll", "answered 3010 0"), -1);
+
+    ASSERT_TRUE(WriteControl(""));
+    CloseAndWait(w, p);
+}
+
+TEST_F(GeneralPlugins, RefusedOrBrokenLibrariesAreNotLoaded) {
+    InstallPlugin(L"gen_test.dll", L"gen_refuses.dll");
+    InstallPlugin(L"gen_test_badversion.dll", L"gen_badversion.dll");
+    InstallPlugin(L"gen_test_null.dll", L"gen_null.dll");
+    InstallPlugin(L"gen_test_noexport.dll", L"gen_noexport.dll");
+    InstallPlugin(L"gen_test.dll", L"gen_test.dll");
+    ASSERT_TRUE(WriteControl("gen_refuses.dll:init_result=1\n"
+                             "gen_test.dll:probe=loaded:gen_refuses.dll\n"));
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    // Each rejected library was freed again.
+    for (const char *name : {"gen_refuses.dll", "gen_badversion.dll", "gen_null.dll"}) {
+        ASSERT_TRUE(WriteControl(std::string("gen_refuses.dll:init_result=1\n"
+                                             "gen_test.dll:probe=loaded:") +
+                                 name + "\n"));
+        EXPECT_EQ(SendCode(w, kProbeCode).value, 0) << name;
+    }
+    CloseAndWait(w, p);
+    EXPECT_EQ(IndexOf("gen_refuses.dll", "quit"), -1);
+    EXPECT_EQ(IndexOf("gen_badversion.dll", "init"), -1);
+    EXPECT_NE(IndexOf("gen_test.dll", "quit"), -1);
+}
+
+TEST_F(Components, QuitOrderGeneralReversedThenComponentsInLoadOrder) {
+    InstallPlugin(L"gen_test.dll", L"gen_one.dll");
+    InstallPlugin(L"gen_test.dll", L"gen_two.dll");
+    InstallPlugin(L"out_test.dll", L"out_mixer.dll");
+    Install(L"comp_test.v5s", L"System", L"comp_one.v5s");
+    Install(L"comp_test.v5s", L"System", L"comp_two.v5s");
+    Install(L"comp_test.v5s", L"System", L"comp_null.v5s");
+    ASSERT_TRUE(WriteControl("comp_one.v5s:services=1\ncomp_null.v5s:null_object=1\n"));
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    CloseAndWait(w, p);
+
+    // Load order as the player saw it, from the log.
+    const std::vector<std::string> inits = Calls("init");
+    const std::vector<std::string> registers = Calls("register");
+    ASSERT_EQ(registers.size(), 2u);
+    EXPECT_EQ(registers[0].find(" register module=1"), registers[0].size() - 18);
+    std::vector<std::string> generalInits;
+    for (const std::string &s : inits)
+        if (s.rfind("gen_", 0) == 0)
+            generalInits.push_back(s.substr(0, s.find(' ')));
+    ASSERT_EQ(generalInits.size(), 2u);
+
+    const int outQuit = IndexOf("out_mixer.dll", "quit");
+    const int firstGenQuit = IndexOf(generalInits[1], "quit");
+    const int secondGenQuit = IndexOf(generalInits[0], "quit");
+    EXPECT_NE(IndexOf("comp_one.v5s", "get_interface title_format lock=1"), -1);
+    const int release = IndexOf("comp_one.v5s", "release title_format");
+    const std::string firstComp = registers[0].substr(0, registers[0].find(' '));
+    const std::string secondComp = registers[1].substr(0, registers[1].find(' '));
+    const int firstDereg = IndexOf(firstComp, "deregister");
+    const int secondDereg = IndexOf(secondComp, "deregister");
+    // Outputs quit with the main window; general plug-ins after the loop, last loaded first;
+    // then the title-format interface goes back, then the components in load order.
+    EXPECT_LT(outQuit, firstGenQuit);
+    EXPECT_LT(firstGenQuit, secondGenQuit);
+    EXPECT_LT(secondGenQuit, release);
+    EXPECT_LT(release, firstDereg);
+    EXPECT_LT(firstDereg, secondDereg);
+    EXPECT_LT(firstDereg, IndexOf(firstComp, "detach"));
+    EXPECT_LT(IndexOf(firstComp, "detach"), secondDereg);
+    EXPECT_EQ(IndexOf("comp_null.v5s", "register"), -1);
+}
+
+TEST_F(FaultGuard, FaultsAtLoadAreReportedAndThePlayerRunsOn) {
+    InstallPlugin(L"gen_test.dll", L"gen_fault.dll");
+    InstallPlugin(L"gen_test.dll", L"gen_test.dll");
+    InstallPlugin(L"out_test.dll", L"out_fault.dll");
+    Install(L"comp_test.v5s", L"System", L"comp_fault.v5s");
+    ASSERT_TRUE(WriteControl("gen_fault.dll:init=fault\nout_fault.dll:init=fault\n"
+                             "comp_fault.v5s:register=fault\ngen_test.dll:probe=ping\n"));
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SendCode(w, 0).value, kVersionWord);
+    EXPECT_EQ(SendCode(w, kProbeCode).value, 1); // the plug-in after the faulting one loaded
+    EXPECT_EQ(FaultBoxes().size(), 3u);
+    CloseAndWait(w, p);
+    EXPECT_EQ(IndexOf("gen_fault.dll", "quit"), -1);
+    EXPECT_EQ(IndexOf("out_fault.dll", "quit"), -1);
+    EXPECT_NE(IndexOf("comp_fault.v5s", "deregister"), -1);
+}
+
+TEST_F(FaultGuard, FaultsInQuitAreSilentAndTheWalkGoesOn) {
+    InstallPlugin(L"gen_test.dll", L"gen_one.dll");
+    InstallPlugin(L"gen_test.dll", L"gen_two.dll");
+    Install(L"comp_test.v5s", L"System", L"comp_fault.v5s");
+    ASSERT_TRUE(WriteControl("*:quit=fault\ncomp_fault.v5s:deregister=fault\n"));
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    CloseAndWait(w, p);
+    EXPECT_EQ(Calls("quit faulting").size(), 2u);
+    EXPECT_EQ(Calls("deregister faulting").size(), 1u);
+    EXPECT_TRUE(FaultBoxes().empty());
+}
+
+} // namespace
+} // namespace velmor::systest
