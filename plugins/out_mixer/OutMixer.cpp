@@ -117,8 +117,16 @@ public:
         if (!doneEvent_)
             return -1;
         const UINT id = settings.device < 0 ? WAVE_MAPPER : static_cast<UINT>(settings.device);
-        if (waveOutOpen(&wave_, id, &fmt.Format, reinterpret_cast<DWORD_PTR>(doneEvent_), 0,
-                        CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+        const auto open = [&](UINT device) {
+            return waveOutOpen(&wave_, device, &fmt.Format,
+                               reinterpret_cast<DWORD_PTR>(doneEvent_), 0, CALLBACK_EVENT);
+        };
+        // A configured device that has gone (unplugged, renumbered) falls back to the system's
+        // default rather than leaving the user without sound.
+        MMRESULT opened = open(id);
+        if (opened == MMSYSERR_BADDEVICEID && id != WAVE_MAPPER)
+            opened = open(WAVE_MAPPER);
+        if (opened != MMSYSERR_NOERROR) {
             wave_ = nullptr;
             Close();
             return -1;

@@ -156,6 +156,20 @@ for spec in "s16_stereo_44100" "u8_mono_8000"; do
     check "out_mixer $spec end-of-track" grep -q '^end 0' "$work/$spec.mixer.log"
     echo "     out_mixer $spec: captured $(stat -c %s "$capture" 2>/dev/null || echo 0) bytes, input $(stat -c %s "$work/$spec.want") bytes"
 done
+# A configured device that no longer exists falls back to the default device.
+printf '[out_mixer]\ndevice=7\n' >"$work/gone_device.ini"
+VELMOR_PCM_CAPTURE=$work/gone_device.alsa run play "$(win "$plugins/in_wave.dll")" \
+    "$(win "$work/u8_mono_8000.wav")" "$(win "$work/gone_device.got")" \
+    --output "$(win "$plugins/out_mixer.dll")" --ini "$(win "$work/gone_device.ini")" \
+    >"$work/gone_device.log" 2>&1 || true
+check "out_mixer falls back from a missing device" python3 - "$work/gone_device.alsa" "$work/u8_mono_8000.want" <<'PY'
+import sys
+try:
+    got = open(sys.argv[1], 'rb').read()
+except OSError:
+    sys.exit(1)
+sys.exit(0 if open(sys.argv[2], 'rb').read() in got else 1)
+PY
 if [[ -s $work/s16_stereo_44100.alsa ]]; then
     check "out_mixer capture holds the input samples" python3 - "$work/s16_stereo_44100.alsa" "$work/s16_stereo_44100.want" <<'PY'
 import sys
