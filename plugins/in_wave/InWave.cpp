@@ -4,8 +4,8 @@
 #include "velmor/Velmor.h"
 
 #include "WaveTags.h"
-#include "media/SampleConverter.h"
 #include "core/Text.h"
+#include "media/SampleConverter.h"
 #include "media/WaveParser.h"
 
 #include <windows.h>
@@ -454,6 +454,98 @@ std::int32_t ExtendedInfo(HANDLE file, const char *field, Char *buffer, std::int
     return value ? CopyOut(*value, buffer, length) : 0;
 }
 
+// ---- extended reading: the file's samples for the player's decode service ----
+
+// One open reader; any thread, one at a time per handle.
+struct ExtendedReader {
+    std::unique_ptr<FileSource> source;
+    WaveInfo info;
+    std::uint64_t position = 0; // frames
+    bool asFloat = false;
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> pcm;
+};
+
+int ReaderBits(const ExtendedReader &r) {
+    return r.asFloat ? 32 : OutputBitsFor(r.info.format);
+}
+
+float ToFloat(const std::uint8_t *p, int bits) {
+    switch (bits) {
+    case 8:
+        return (static_cast<int>(p[0]) - 128) / 128.0f;
+    case 16:
+        return static_cast<std::int16_t>(p[0] | p[1] << 8) / 32768.0f;
+    default: {
+        const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
+                                                         static_cast<std::uint32_t>(p[1]) << 16 |
+                                                         static_cast<std::uint32_t>(p[2]) << 24);
+        return static_cast<float>(v / 256) / 8388608.0f;
+    }
+    }
+}
+
+intptr_t OpenReader(HANDLE file, std::int32_t *length, std::int32_t *bits, std::int32_t *channels,
+                    std::int32_t *rate, bool asFloat) {
+    OpenedWave w = OpenWave(file);
+    if (w.error != WaveError::None)
+        return 0;
+    auto reader = std::make_unique<ExtendedReader>();
+    reader->source = std::move(w.source);
+    reader->info = std::move(w.info);
+    reader->asFloat = asFloat;
+    const WaveFormat &f = reader->info.format;
+    const int outBits = ReaderBits(*reader);
+    const std::uint64_t bytes = reader->info.frameCount * f.channels * (outBits / 8);
+    if (length)
+        *length = static_cast<std::int32_t>(std::min<std::uint64_t>(bytes, INT32_MAX));
+    if (bits)
+        *bits = outBits;
+    if (channels)
+        *channels = f.channels;
+    if (rate)
+        *rate = static_cast<std::int32_t>(f.sampleRate);
+    return reinterpret_cast<intptr_t>(reader.release());
+}
+
+// Whole frames into buffer; 0 at the end.
+std::int32_t ReadFrames(ExtendedReader &r, char *buffer, std::int32_t length) {
+    const WaveFormat &f = r.info.format;
+    const int outBits = ReaderBits(r);
+    const std::size_t outFrame = std::size_t{f.channels} * (outBits / 8);
+    const int pcmBits = OutputBitsFor(f);
+    const std::size_t pcmFrame = std::size_t{f.channels} * (pcmBits / 8);
+    std::size_t done = 0;
+    while (length > 0 && done + outFrame <= static_cast<std::size_t>(length) &&
+           r.position < r.info.frameCount) {
+        const std::size_t room = (static_cast<std::size_t>(length) - done) / outFrame;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+            {std::uint64_t{kBlockFrames}, r.info.frameCount - r.position, room}));
+        r.raw.resize(want * f.blockAlign);
+        r.pcm.resize(want * pcmFrame);
+        const std::size_t got = r.source->ReadAt(r.info.dataOffset + r.position * f.blockAlign,
+                                                 r.raw.data(), want * f.blockAlign);
+        const std::size_t frames = got / f.blockAlign;
+        if (frames == 0) {
+            r.info.frameCount = r.position; // the file shrank under us: end here
+            break;
+        }
+        ConvertFrames(f, r.raw.data(), frames, r.pcm.data());
+        if (r.asFloat) {
+            auto *out = reinterpret_cast<float *>(buffer + done);
+            for (std::size_t i = 0; i < frames * f.channels; ++i) {
+                const float v = ToFloat(r.pcm.data() + i * (pcmBits / 8), pcmBits);
+                std::memcpy(out + i, &v, sizeof v);
+            }
+        } else {
+            std::memcpy(buffer + done, r.pcm.data(), frames * pcmFrame);
+        }
+        done += frames * outFrame;
+        r.position += frames;
+    }
+    return static_cast<std::int32_t>(done);
+}
+
 } // namespace
 } // namespace velmor
 
@@ -513,6 +605,69 @@ VELMOR_EXPORT_DECL std::int32_t VELMOR_CDECL velmorGetExtendedFileInfoW(
     } catch (...) {
         return 0;
     }
+}
+
+VELMOR_EXPORT_DECL intptr_t VELMOR_CDECL velmorGetExtendedRead_open(const char *path,
+                                                                    std::int32_t *length,
+                                                                    std::int32_t *bits,
+                                                                    std::int32_t *channels,
+                                                                    std::int32_t *rate) noexcept {
+    try {
+        if (!path)
+            return 0;
+        HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        return OpenReader(file, length, bits, channels, rate, false);
+    } catch (...) {
+        return 0;
+    }
+}
+
+VELMOR_EXPORT_DECL intptr_t VELMOR_CDECL velmorGetExtendedRead_openW(const wchar_t *path,
+                                                                     std::int32_t *length,
+                                                                     std::int32_t *bits,
+                                                                     std::int32_t *channels,
+                                                                     std::int32_t *rate) noexcept {
+    try {
+        return path ? OpenReader(OpenForReading(path), length, bits, channels, rate, false) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+VELMOR_EXPORT_DECL intptr_t VELMOR_CDECL
+velmorGetExtendedRead_openW_float(const wchar_t *path, std::int32_t *length, std::int32_t *bits,
+                                  std::int32_t *channels, std::int32_t *rate) noexcept {
+    try {
+        return path ? OpenReader(OpenForReading(path), length, bits, channels, rate, true) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+VELMOR_EXPORT_DECL std::int32_t VELMOR_CDECL velmorGetExtendedRead_getData(
+    intptr_t handle, char *buffer, std::int32_t length, std::int32_t *stop) noexcept {
+    try {
+        if (!handle || !buffer || (stop && *stop))
+            return 0;
+        return ReadFrames(*reinterpret_cast<ExtendedReader *>(handle), buffer, length);
+    } catch (...) {
+        return -1;
+    }
+}
+
+VELMOR_EXPORT_DECL std::int32_t VELMOR_CDECL
+velmorGetExtendedRead_setTime(intptr_t handle, std::int32_t ms) noexcept {
+    if (!handle)
+        return 0;
+    auto &r = *reinterpret_cast<ExtendedReader *>(handle);
+    const std::uint64_t frame = std::uint64_t(std::max(ms, 0)) * r.info.format.sampleRate / 1000;
+    r.position = std::min(frame, r.info.frameCount);
+    return 1;
+}
+
+VELMOR_EXPORT_DECL void VELMOR_CDECL velmorGetExtendedRead_close(intptr_t handle) noexcept {
+    delete reinterpret_cast<ExtendedReader *>(handle);
 }
 
 } // extern "C"

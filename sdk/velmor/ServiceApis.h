@@ -119,6 +119,15 @@ enum VelmorFileDecodeCode {
     VELMOR_DECODE_CLOSE = 20 /* (Dispatchable *decoder) -> int32_t 1 when it was open */
 };
 
+/* What a decoder handed out by 10/11 answers. Any thread, one at a time per decoder. */
+enum VelmorFileDecoderCode {
+    VELMOR_DECODER_READ = 10,         /* (void *buffer, int32_t bytes) -> int32_t bytes, 0 at end */
+    VELMOR_DECODER_READ_CHECKED = 11, /* (buffer, bytes, int32_t *error out) -> int32_t bytes;
+                                         *error is 1 after a decoder error, else 0 */
+    VELMOR_DECODER_SEEK = 20,         /* (int32_t ms) -> int32_t non-zero when it moved */
+    VELMOR_DECODER_CAN_SEEK = 30      /* () -> int32_t 1 when the decoder can seek */
+};
+
 /* Request flags. */
 enum VelmorDecodeFlag {
     VELMOR_DECODE_FLOAT = 1,        /* deliver 32-bit float samples */

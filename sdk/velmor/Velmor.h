@@ -11,5 +11,6 @@
 #include "velmor/ServiceCodes.h"
 #include "velmor/ServiceGuids.h"
 #include "velmor/SystemComponent.h"
+#include "velmor/TitleFormatApi.h"
 
 #endif

@@ -2,6 +2,7 @@
 #include "ipc/MessageCodes.h"
 
 #include "core/Text.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +11,40 @@ namespace velmor {
 namespace {
 
 constexpr char kVersionText[] = "5.5";
+constexpr char16_t kEmptyWide[] = u"";
+
+// Commands the set-state codes send when the wanted state differs.
+constexpr int kCommandRepeat = 40022;
+constexpr int kCommandShuffle = 40023;
+constexpr int kCommandManualAdvance = 40395;
+
+// Titles given by record are cut to the title limit; they are read up to this bound.
+constexpr std::size_t kMaxReadTitleChars = 4096;
 
 std::intptr_t PointerAnswer(const void *p) {
     return reinterpret_cast<std::intptr_t>(p);
 }
+
+// wParam carries a 32-bit value on the target; natively the upper half is ignored too.
+std::uint32_t Low32(std::uintptr_t w) {
+    return static_cast<std::uint32_t>(w);
+}
+std::int32_t Signed32(std::uintptr_t w) {
+    return static_cast<std::int32_t>(Low32(w));
+}
+
+const PointerCheck &Gate(const MessageContext &ctx) {
+    static const NoPointers kNone;
+    return ctx.pointers ? *ctx.pointers : kNone;
+}
+
+template <typename Text> Text Bounded(Text text, std::size_t limit) {
+    if (text.size() > limit)
+        text.resize(limit);
+    return text;
+}
+
+// ---- identity and process control ----
 
 std::intptr_t Version(MessageContext &, std::uintptr_t) {
     return kVersionWord;
@@ -23,48 +54,10 @@ std::intptr_t VersionText(MessageContext &, std::uintptr_t) {
     return PointerAnswer(kVersionText);
 }
 
-std::intptr_t ClearEntries(MessageContext &ctx, std::uintptr_t) {
-    const bool had = ctx.state.entries.Clear();
-    ctx.host.EntriesChanged();
-    return had ? 1 : 0;
-}
-
-std::intptr_t PlayFirst(MessageContext &ctx, std::uintptr_t) {
-    ctx.state.entries.SetPosition(0);
-    ctx.host.PlayCurrent();
-    ctx.host.EntriesChanged();
-    return 1;
-}
-
-std::intptr_t EntryCount(MessageContext &ctx, std::uintptr_t) {
-    return static_cast<std::intptr_t>(ctx.state.entries.Count());
-}
-
-std::intptr_t CurrentPosition(MessageContext &ctx, std::uintptr_t) {
-    return ctx.state.entries.Position();
-}
-
 std::intptr_t Restart(MessageContext &ctx, std::uintptr_t) {
     ctx.state.restartRequested = true;
     ctx.host.RequestClose();
     return 0;
-}
-
-std::intptr_t EntryName(MessageContext &ctx, std::uintptr_t position) {
-    const std::u16string *entry = ctx.state.entries.At(position);
-    if (!entry)
-        return 0;
-    std::u16string &buffer = ctx.state.entryNameBuffer;
-    buffer.assign(*entry, 0, std::min(entry->size(), kMaxEntryChars));
-    return PointerAnswer(buffer.c_str());
-}
-
-std::intptr_t IniPath(MessageContext &ctx, std::uintptr_t) {
-    return PointerAnswer(ctx.state.iniPath.c_str());
-}
-
-std::intptr_t IniDir(MessageContext &ctx, std::uintptr_t) {
-    return PointerAnswer(ctx.state.iniDir.c_str());
 }
 
 std::intptr_t RaiseBlocker(MessageContext &ctx, std::uintptr_t) {
@@ -90,36 +83,464 @@ std::intptr_t WriteConfig(MessageContext &ctx, std::uintptr_t mode) {
     return 0;
 }
 
+std::intptr_t RegistryAllowed(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.NoRegistry() ? 0 : 1;
+}
+
+std::intptr_t StartNotices(MessageContext &ctx, std::uintptr_t enable) {
+    ctx.state.startNoticesEnabled = Low32(enable) != 0;
+    return 1;
+}
+
+std::intptr_t OtherProgram(MessageContext &ctx, std::uintptr_t) {
+    return ctx.state.otherProgramReported ? 1 : 0;
+}
+
+// The player's own answers to what it sends itself for observers.
+std::intptr_t AnswerZero(MessageContext &, std::uintptr_t) {
+    return 0;
+}
+std::intptr_t AnswerOne(MessageContext &, std::uintptr_t) {
+    return 1;
+}
+std::intptr_t AnswerUsualOrder(MessageContext &, std::uintptr_t) {
+    return kUsualOrder;
+}
+
+// ---- playback ----
+
+std::intptr_t PlayFirst(MessageContext &ctx, std::uintptr_t) {
+    ctx.host.PlayFirst();
+    return 1;
+}
+
+std::intptr_t Status(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.PlaybackStatus();
+}
+
+std::intptr_t PositionOrLength(MessageContext &ctx, std::uintptr_t which) {
+    switch (which) {
+    case 0:
+        return ctx.host.PositionMs();
+    case 1:
+        return ctx.host.LengthSeconds();
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t Seek(MessageContext &ctx, std::uintptr_t target) {
+    return ctx.host.Seek(std::max<std::int32_t>(Signed32(target), 0));
+}
+
+std::intptr_t ShuffleState(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.Shuffle() ? 1 : 0;
+}
+
+std::intptr_t RepeatState(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.Repeat() ? 1 : 0;
+}
+
+std::intptr_t SetShuffle(MessageContext &ctx, std::uintptr_t wanted) {
+    if ((Low32(wanted) != 0) != ctx.host.Shuffle())
+        ctx.host.Command(kCommandShuffle);
+    return 1;
+}
+
+std::intptr_t SetRepeat(MessageContext &ctx, std::uintptr_t wanted) {
+    if ((Low32(wanted) != 0) != ctx.host.Repeat())
+        ctx.host.Command(kCommandRepeat);
+    return 1;
+}
+
+std::intptr_t ManualAdvanceState(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.ManualAdvance() ? 1 : 0;
+}
+
+std::intptr_t SetManualAdvance(MessageContext &ctx, std::uintptr_t wanted) {
+    if ((Low32(wanted) != 0) != ctx.host.ManualAdvance())
+        ctx.host.Command(kCommandManualAdvance);
+    return 1;
+}
+
+std::intptr_t TitleChanged(MessageContext &ctx, std::uintptr_t) {
+    ctx.host.MarkTitleChanged();
+    return 0;
+}
+
+// ---- volume, balance, equalizer ----
+
+std::intptr_t VolumeCode(MessageContext &ctx, std::uintptr_t value) {
+    if (Signed32(value) == kQueryArgument)
+        return ctx.host.Volume();
+    ctx.host.SetVolume(static_cast<int>(Low32(value) & 0xFF));
+    return 0;
+}
+
+std::intptr_t BalanceCode(MessageContext &ctx, std::uintptr_t value) {
+    if (Signed32(value) == kQueryArgument)
+        return ctx.host.Balance();
+    const int balance = static_cast<std::int8_t>(Low32(value) & 0xFF);
+    ctx.host.SetBalance(std::max(balance, -127));
+    return 0;
+}
+
+bool EqIndexValid(std::int64_t index) {
+    return index >= 0 && index <= kEqAutoload;
+}
+
+std::intptr_t EqQuery(MessageContext &ctx, std::uintptr_t index) {
+    const std::uint32_t i = Low32(index);
+    ctx.state.eqIndex = i <= static_cast<std::uint32_t>(kEqAutoload) ? static_cast<int>(i) : -1;
+    if (!EqIndexValid(ctx.state.eqIndex))
+        return 0;
+    return ctx.host.EqValue(ctx.state.eqIndex);
+}
+
+std::intptr_t EqSet(MessageContext &ctx, std::uintptr_t argument) {
+    constexpr std::uint32_t kAddressedMark = 0xDB;
+    const std::uint32_t w = Low32(argument);
+    const int index =
+        (w >> 24) == kAddressedMark ? static_cast<int>((w >> 16) & 0xFF) : ctx.state.eqIndex;
+    if (!EqIndexValid(index))
+        return 0;
+    ctx.host.SetEqValue(index, static_cast<std::uint8_t>(w & 0xFF));
+    ctx.host.Notify(NotifyKind::Equalizer);
+    return 0;
+}
+
+// ---- stream information ----
+
+std::intptr_t StreamInfo(MessageContext &ctx, std::uintptr_t which) {
+    const StreamFigures figures = ctx.host.Stream();
+    switch (which) {
+    case 0:
+        return figures.sampleRateKhz;
+    case 1:
+        return figures.bitrateKbps;
+    case 2:
+        return figures.channels;
+    case 5:
+        return SampleRateHz(figures.sampleRateKhz);
+    default:
+        // 3 and 4 belong to the video window's codes.
+        return 0;
+    }
+}
+
+// ---- playlist ----
+
+// Code 100/1100 records: three 32-bit fields.
+struct EntryRecord {
+    std::uint32_t file;
+    std::uint32_t title;
+    std::int32_t length;
+};
+
+template <typename Char>
+std::optional<std::basic_string<Char>> ReadText(const PointerCheck &gate, std::uint32_t address,
+                                                std::size_t maxChars) {
+    if constexpr (sizeof(Char) == 1)
+        return ReadAnsiString(gate, address, maxChars);
+    else
+        return ReadWideString(gate, address, maxChars);
+}
+
+std::u16string Widen(std::string_view text) {
+    return AnsiToWide(text);
+}
+std::u16string Widen(std::u16string_view text) {
+    return std::u16string(text);
+}
+
+// A record is taken whole or not at all: unreadable file name or title refuses it (answer 0).
+template <typename Char> std::intptr_t AddRecord(MessageContext &ctx, std::uintptr_t address) {
+    const PointerCheck &gate = Gate(ctx);
+    const std::optional<EntryRecord> record = ReadRecord<EntryRecord>(gate, address);
+    if (!record)
+        return 0;
+    const auto file = ReadText<Char>(gate, record->file, kMaxEntryChars);
+    if (!file || file->empty())
+        return 0;
+    std::optional<std::u16string> title;
+    if (record->title != 0) {
+        const auto text = ReadText<Char>(gate, record->title, kMaxReadTitleChars);
+        if (!text)
+            return 0;
+        title = Bounded(Widen(*text), kMaxTitleChars);
+    }
+    ctx.host.AddEntry(Widen(*file), title ? &*title : nullptr, record->length);
+    return 1;
+}
+
+// Appends a character, or on 0 hands the collected name on. The name is capped: characters
+// past the cap are dropped, so an endless sender cannot grow it.
+template <typename Done> void Accumulate(std::u16string &chars, std::uint32_t c, Done &&done) {
+    if (c != 0) {
+        if (chars.size() < kMaxAccumulatedChars)
+            chars.push_back(static_cast<char16_t>(c));
+        return;
+    }
+    std::u16string name;
+    name.swap(chars);
+    if (!name.empty())
+        done(name);
+}
+
+std::intptr_t AddByCharsOrRecord(MessageContext &ctx, std::uintptr_t wParam) {
+    if (wParam >= kLowestPointer)
+        return AddRecord<char>(ctx, wParam);
+    Accumulate(ctx.state.nameChars, Low32(wParam),
+               [&](const std::u16string &name) { ctx.host.AddFiles(name); });
+    return 1;
+}
+
+std::intptr_t AddWideRecord(MessageContext &ctx, std::uintptr_t wParam) {
+    if (wParam < kLowestPointer)
+        return 1;
+    return AddRecord<char16_t>(ctx, wParam);
+}
+
+std::intptr_t ChangeDirByChars(MessageContext &ctx, std::uintptr_t wParam) {
+    if (wParam >= kLowestPointer)
+        return 1;
+    Accumulate(ctx.state.dirChars, Low32(wParam),
+               [&](const std::u16string &dir) { ctx.host.ChangeDirectory(dir); });
+    return 1;
+}
+
+std::intptr_t ClearPlaylist(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.ClearPlaylist() ? 1 : 0;
+}
+
+std::intptr_t SavePlaylists(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.SavePlaylists();
+}
+
+std::intptr_t SetPosition(MessageContext &ctx, std::uintptr_t position) {
+    ctx.host.SetPosition(Signed32(position));
+    return 0;
+}
+
+std::intptr_t Count(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.Count();
+}
+
+std::intptr_t Position(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.Position();
+}
+
+// Positions beyond int32 or negative never name an entry.
+std::optional<std::int32_t> EntryIndex(std::uintptr_t wParam) {
+    const std::int32_t position = Signed32(wParam);
+    if (position < 0 || wParam > static_cast<std::uintptr_t>(INT32_MAX))
+        return std::nullopt;
+    return position;
+}
+
+std::intptr_t EntryFileAnsi(MessageContext &ctx, std::uintptr_t wParam) {
+    const auto index = EntryIndex(wParam);
+    const auto file = index ? ctx.host.EntryFileAnsi(*index) : std::nullopt;
+    if (!file)
+        return 0;
+    ctx.state.ansiEntryBuffer = Bounded(*file, kMaxEntryChars);
+    return PointerAnswer(ctx.state.ansiEntryBuffer.c_str());
+}
+
+std::intptr_t EntryTitleAnsi(MessageContext &ctx, std::uintptr_t wParam) {
+    const auto index = EntryIndex(wParam);
+    const auto title = index ? ctx.host.EntryTitle(*index) : std::nullopt;
+    if (!title)
+        return 0;
+    ctx.state.ansiEntryBuffer = Bounded(WideToAnsi(*title), kMaxTitleChars);
+    return PointerAnswer(ctx.state.ansiEntryBuffer.c_str());
+}
+
+std::intptr_t EntryTitleWide(MessageContext &ctx, std::uintptr_t wParam) {
+    const auto index = EntryIndex(wParam);
+    const auto title = index ? ctx.host.EntryTitle(*index) : std::nullopt;
+    if (!title)
+        return 0;
+    ctx.state.wideEntryBuffer = Bounded(*title, kMaxTitleChars);
+    return PointerAnswer(ctx.state.wideEntryBuffer.c_str());
+}
+
+std::intptr_t EntryFileWide(MessageContext &ctx, std::uintptr_t wParam) {
+    const auto index = EntryIndex(wParam);
+    const auto file = index ? ctx.host.EntryFile(*index) : std::nullopt;
+    if (!file)
+        return 0;
+    ctx.state.wideEntryBuffer = Bounded(*file, kMaxEntryChars);
+    return PointerAnswer(ctx.state.wideEntryBuffer.c_str());
+}
+
+std::intptr_t SetCurrentFileAnsi(MessageContext &ctx, std::uintptr_t wParam) {
+    if (const auto file = ReadAnsiString(Gate(ctx), wParam, kMaxEntryChars); file && !file->empty())
+        ctx.host.SetCurrentFile(AnsiToWide(*file));
+    return 0;
+}
+
+std::intptr_t SetCurrentFileWide(MessageContext &ctx, std::uintptr_t wParam) {
+    if (const auto file = ReadWideString(Gate(ctx), wParam, kMaxEntryChars); file && !file->empty())
+        ctx.host.SetCurrentFile(*file);
+    return 0;
+}
+
+std::intptr_t MarkUnread(MessageContext &ctx, std::uintptr_t wParam) {
+    if (wParam == 0) {
+        ctx.host.MarkUnread(nullptr);
+        return 0;
+    }
+    // An unreadable prefix marks nothing rather than everything.
+    if (const auto prefix = ReadWideString(Gate(ctx), wParam, kMaxEntryChars))
+        ctx.host.MarkUnread(&*prefix);
+    return 0;
+}
+
+std::intptr_t NextSelected(MessageContext &ctx, std::uintptr_t position) {
+    return ctx.host.NextSelected(Signed32(position));
+}
+
+std::intptr_t SelectedCount(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.SelectedCount();
+}
+
+std::intptr_t CurrentFile(MessageContext &ctx, std::uintptr_t) {
+    const auto file = ctx.host.EntryFile(ctx.host.Position());
+    if (!file)
+        return PointerAnswer(kEmptyWide);
+    ctx.state.currentFileBuffer = Bounded(*file, kMaxEntryChars);
+    return PointerAnswer(ctx.state.currentFileBuffer.c_str());
+}
+
+std::intptr_t CurrentTitle(MessageContext &ctx, std::uintptr_t) {
+    const auto title = ctx.host.EntryTitle(ctx.host.Position());
+    if (!title)
+        return PointerAnswer(kEmptyWide);
+    ctx.state.currentTitleBuffer = Bounded(*title, kMaxTitleChars);
+    return PointerAnswer(ctx.state.currentTitleBuffer.c_str());
+}
+
+// ---- paths ----
+
+std::intptr_t IniPath(MessageContext &ctx, std::uintptr_t) {
+    return PointerAnswer(ctx.state.iniPath.c_str());
+}
+
+std::intptr_t IniDir(MessageContext &ctx, std::uintptr_t) {
+    return PointerAnswer(ctx.state.iniDir.c_str());
+}
+
+std::intptr_t PluginDir(MessageContext &ctx, std::uintptr_t) {
+    return PointerAnswer(ctx.state.pluginDir.c_str());
+}
+
+std::intptr_t PlaylistDirAnsi(MessageContext &ctx, std::uintptr_t) {
+    if (!ctx.state.playlistDirConverted) {
+        ctx.state.playlistDirAnsi = WideToAnsi(ctx.state.playlistDir);
+        ctx.state.playlistDirConverted = true;
+    }
+    return PointerAnswer(ctx.state.playlistDirAnsi.c_str());
+}
+
+std::intptr_t PlaylistDirWide(MessageContext &ctx, std::uintptr_t) {
+    return PointerAnswer(ctx.state.playlistDir.c_str());
+}
+
+std::intptr_t BookmarkFile(MessageContext &ctx, std::uintptr_t) {
+    return PointerAnswer(ctx.state.bookmarkFile.c_str());
+}
+
 constexpr UserCodeRow kUserCodes[] = {
     {0, Version, "version word"},
     {1, VersionText, "version text"},
-    {101, ClearEntries, "clear the playlist"},
+    {100, AddByCharsOrRecord, "add an entry (characters or ANSI record)"},
+    {101, ClearPlaylist, "clear the playlist"},
     {102, PlayFirst, "play the first entry"},
-    {124, EntryCount, "number of entries"},
-    {125, CurrentPosition, "current position"},
+    {103, ChangeDirByChars, "change directory by characters"},
+    {104, Status, "playback state"},
+    {105, PositionOrLength, "position or length"},
+    {106, Seek, "seek"},
+    {109, AnswerZero, "observer notification"},
+    {120, SavePlaylists, "save the default playlists"},
+    {121, SetPosition, "set the current position"},
+    {122, VolumeCode, "volume"},
+    {123, BalanceCode, "balance"},
+    {124, Count, "number of entries"},
+    {125, Position, "current position"},
+    {126, StreamInfo, "stream information"},
+    {127, EqQuery, "equalizer value"},
+    {128, EqSet, "set an equalizer value"},
+    {129, BookmarkFile, "bookmark file path"},
     {code::kRestart, Restart, "restart"},
-    {214, EntryName, "wide file name of an entry"},
+    {211, EntryFileAnsi, "ANSI file name of an entry"},
+    {212, EntryTitleAnsi, "ANSI title of an entry"},
+    {213, EntryTitleWide, "wide title of an entry"},
+    {214, EntryFileWide, "wide file name of an entry"},
+    {243, TitleChanged, "mark the title changed"},
+    {245, SetCurrentFileAnsi, "rename the current entry (ANSI)"},
+    {247, MarkUnread, "mark entries unread"},
+    {250, ShuffleState, "shuffle state"},
+    {251, RepeatState, "repeat state"},
+    {252, SetShuffle, "set shuffle"},
+    {253, SetRepeat, "set repeat"},
     {334, IniPath, "ini file path"},
     {335, IniDir, "ini directory"},
+    {336, PluginDir, "plug-in directory"},
+    {337, PlaylistDirAnsi, "playlist directory (ANSI)"},
+    {338, PlaylistDirWide, "playlist directory (wide)"},
+    {code::kTooltipQuery, AnswerZero, "tool-tip query"},
+    {code::kNotify, AnswerZero, "change notification"},
+    {634, ManualAdvanceState, "manual advance state"},
+    {635, SetManualAdvance, "set manual advance"},
+    {code::kAskNext, AnswerUsualOrder, "ask before next"},
+    {code::kAskPrevious, AnswerUsualOrder, "ask before previous"},
     {647, RaiseBlocker, "raise the close blocker"},
     {648, LowerBlocker, "lower the close blocker"},
     {649, MayClose, "may the main window close"},
-    {code::kClearPlaylist, ClearEntries, "clear the playlist"},
+    {666, OtherProgram, "another program path was reported"},
+    {code::kTitleHookAnsi, AnswerZero, "title hook (ANSI)"},
+    {code::kTitleHookWide, AnswerZero, "title hook (wide)"},
+    {1100, AddWideRecord, "add an entry (wide record)"},
+    {code::kClearPlaylist, ClearPlaylist, "clear the playlist"},
     {code::kPlayFirst, PlayFirst, "play the first entry"},
+    {1245, SetCurrentFileWide, "rename the current entry (wide)"},
+    {2004, AnswerZero, "observer notification"},
+    {code::kPlaylistChanged, AnswerOne, "playlist changed"},
+    {code::kStartedAnsi, AnswerOne, "entry started (ANSI)"},
+    {3007, StartNotices, "enable the entry-started notices"},
     {code::kQuitQuery, QuitQuery, "may the player quit"},
     {code::kWriteConfig, WriteConfig, "save the configuration"},
+    {3024, RegistryAllowed, "may plug-ins write the registry"},
+    {3029, NextSelected, "next selected entry"},
+    {3030, SelectedCount, "number of selected entries"},
+    {3031, CurrentFile, "current file name (wide)"},
+    {3034, CurrentTitle, "current title (wide)"},
+    {code::kStartedWide, AnswerOne, "entry started (wide)"},
 };
 
-std::intptr_t AddEntry(MessageContext &ctx, std::u16string_view path) {
-    if (path.empty())
-        return 1;
-    ctx.state.entries.Add(path);
-    ctx.host.EntriesChanged();
+// ---- WM_COPYDATA ----
+
+std::intptr_t AddFiles(MessageContext &ctx, std::u16string_view name) {
+    if (!name.empty())
+        ctx.host.AddFiles(name);
+    return 1;
+}
+
+std::intptr_t ChangeDirectoryData(MessageContext &ctx, std::u16string_view dir) {
+    if (!dir.empty())
+        ctx.host.ChangeDirectory(dir);
+    return 1;
+}
+
+std::intptr_t ProgramPath(MessageContext &ctx, std::u16string_view path) {
+    ctx.state.otherProgramReported = ctx.host.IsOtherProgram(path);
     return 1;
 }
 
 std::intptr_t AddBookmark(MessageContext &ctx, std::u16string_view path) {
-    ctx.host.AddBookmark(path);
+    if (!path.empty())
+        ctx.host.AddBookmark(path);
     return 1;
 }
 
@@ -130,9 +551,14 @@ std::intptr_t SkinName(MessageContext &ctx, std::u16string_view name) {
 }
 
 constexpr CopyDataRow kCopyDataCodes[] = {
-    {copydata::kAddBookmarkWide, AddBookmark, "add a bookmark"},
-    {copydata::kSkinNameWide, SkinName, "switch the skin"},
-    {copydata::kAddFileWide, AddEntry, "add a file"},
+    {copydata::kAddFileAnsi, AddFiles, false, "add a file"},
+    {copydata::kChangeDirectory, ChangeDirectoryData, false, "change directory"},
+    {copydata::kProgramPath, ProgramPath, false, "report a program path"},
+    {copydata::kAddBookmarkAnsi, AddBookmark, false, "add a bookmark"},
+    {copydata::kAddBookmarkWide, AddBookmark, true, "add a bookmark"},
+    {copydata::kSkinNameWide, SkinName, true, "switch the skin"},
+    {copydata::kSkinNameAnsi, SkinName, false, "switch the skin"},
+    {copydata::kAddFileWide, AddFiles, true, "add a file"},
 };
 
 template <typename Row> const Row *FindRow(std::span<const Row> rows, std::uint32_t code) {
@@ -160,6 +586,20 @@ std::intptr_t HandleUserCode(MessageContext &ctx, std::uint32_t code, std::uintp
     return row->handler(ctx, wParam);
 }
 
+std::int32_t SampleRateHz(std::int32_t khz) {
+    struct Row {
+        std::int32_t khz;
+        std::int32_t hz;
+    };
+    constexpr Row kFamily[] = {{11, 11025}, {22, 22050}, {44, 44100}, {88, 88200}};
+    for (const Row &row : kFamily)
+        if (row.khz == khz)
+            return row.hz;
+    if (khz > INT32_MAX / 1000 || khz < INT32_MIN / 1000)
+        return 0;
+    return khz * 1000;
+}
+
 std::span<const CopyDataRow> CopyDataTable() {
     return kCopyDataCodes;
 }
@@ -181,12 +621,23 @@ std::optional<std::u16string> DecodeWideCopyData(const void *data, std::size_t b
     return text;
 }
 
+std::optional<std::u16string> DecodeAnsiCopyData(const void *data, std::size_t bytes) {
+    if (!data || bytes > kMaxCopyDataBytes)
+        return std::nullopt;
+    const auto *raw = static_cast<const char *>(data);
+    const std::size_t length = std::find(raw, raw + bytes, '\0') - raw;
+    if (length > kMaxEntryChars)
+        return std::nullopt;
+    return AnsiToWide(std::string_view(raw, length));
+}
+
 std::intptr_t HandleCopyData(MessageContext &ctx, std::uint32_t code, const void *data,
                              std::size_t bytes) {
     const CopyDataRow *row = FindRow(CopyDataTable(), code);
     if (!row)
         return 0;
-    const std::optional<std::u16string> text = DecodeWideCopyData(data, bytes);
+    const std::optional<std::u16string> text =
+        row->wide ? DecodeWideCopyData(data, bytes) : DecodeAnsiCopyData(data, bytes);
     if (!text)
         return 0;
     return row->handler(ctx, *text);

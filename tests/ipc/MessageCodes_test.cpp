@@ -1,6 +1,8 @@
-// The message-code tables: lookup, the close-blocker counter, the entry codes and the bounds on
-// WM_COPYDATA payloads from other processes.
+// The message-code tables: lookup, fixed answers, the signed and byte-sized arguments, the
+// playlist and record codes through the pointer gate, and the bounds on WM_COPYDATA payloads.
 #include "ipc/MessageCodes.h"
+
+#include "FakeMessageHost.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +12,13 @@
 namespace velmor {
 namespace {
 
-class RecordingHost final : public MessageHost {
-public:
-    void RequestClose() override { ++closeRequests; }
-    void WriteConfig(int mode) override { writes.push_back(mode); }
-    void PlayCurrent() override { ++plays; }
-    void EntriesChanged() override {}
-    void AddBookmark(std::u16string_view path) override { bookmarks.emplace_back(path); }
-    std::u16string CurrentSkin() override { return skin; }
-    void ChangeSkin(std::u16string_view name) override { skinChanges.emplace_back(name); }
+using testing::ArenaPointers;
+using testing::FakeMessageHost;
 
-    int closeRequests = 0;
-    int plays = 0;
-    std::vector<int> writes;
-    std::vector<std::u16string> bookmarks;
-    std::vector<std::u16string> skinChanges;
-    std::u16string skin = u"Base.vsz";
-};
+// A wParam as a sender on the 32-bit target passes a signed value.
+std::uintptr_t Arg(std::int32_t value) {
+    return static_cast<std::uint32_t>(value);
+}
 
 class MessageCodesTest : public ::testing::Test {
 protected:
@@ -37,10 +29,26 @@ protected:
         const std::u16string copy(text);
         return HandleCopyData(ctx, code, copy.c_str(), (copy.size() + 1) * sizeof(char16_t));
     }
+    std::intptr_t CopyAnsi(std::uint32_t code, std::string_view text) {
+        const std::string copy(text);
+        return HandleCopyData(ctx, code, copy.c_str(), copy.size() + 1);
+    }
+    void Chars(std::uint32_t code, std::u16string_view text) {
+        for (char16_t c : text)
+            EXPECT_EQ(Code(code, c), 1);
+        EXPECT_EQ(Code(code, 0), 1);
+    }
+    std::u16string WideAnswer(std::intptr_t answer) {
+        return answer ? std::u16string(reinterpret_cast<const char16_t *>(answer)) : u"<null>";
+    }
+    std::string AnsiAnswer(std::intptr_t answer) {
+        return answer ? std::string(reinterpret_cast<const char *>(answer)) : "<null>";
+    }
 
     MessageState state;
-    RecordingHost host;
-    MessageContext ctx{state, host};
+    FakeMessageHost host;
+    ArenaPointers arena;
+    MessageContext ctx{state, host, &arena};
 };
 
 TEST(MessageCodeTables, SortedAndUnique) {
@@ -65,14 +73,32 @@ TEST_F(MessageCodesTest, FixedAnswers) {
         {0, 99, 0x5050}, // whatever the argument
         {3010, 0, 1},    // the player itself always lets itself quit
         {649, 0, 1},     // nothing blocks a close at first
-        {42, 0, 1},      // unused codes answer 1
-        {99999, 7, 1},   // so do unknown ones
+        {99999, 7, 1},   // unknown codes answer 1
         {124, 0, 0},     // no entries yet
         {214, 0, 0},     // no such entry
+        {3024, 0, 1},    // registry writes allowed
+        {666, 0, 0},     // no other program reported yet
+        // What the player sends itself: its own answers leave observers the say.
+        {602, 5, 0},
+        {603, 2, 0},
+        {109, 0, 0},
+        {850, 0, 0},
+        {851, 0, 0}, // no title written by the player itself yet
+        {2004, 0, 0},
+        {3002, 0, 1},
+        {3003, 0, 1},
+        {13003, 0, 1},
+        {636, 0, -1},
+        {637, 0, -1},
     };
     for (const Case &c : kCases)
         EXPECT_EQ(Code(c.code, c.wParam), c.answer) << "code " << c.code;
-    EXPECT_STREQ(reinterpret_cast<const char *>(Code(1)), "5.5");
+    for (std::uint32_t unused = 2; unused <= 99; ++unused)
+        EXPECT_EQ(Code(unused, 12345), 1) << "code " << unused;
+    EXPECT_EQ(AnsiAnswer(Code(1)), "5.5");
+    host.noRegistry = true;
+    EXPECT_EQ(Code(3024), 0);
+    EXPECT_TRUE(host.entries.empty() && host.commands.empty() && host.notices.empty());
 }
 
 TEST_F(MessageCodesTest, CloseBlockersCountAndNeverGoNegative) {
@@ -102,39 +128,279 @@ TEST_F(MessageCodesTest, RestartMarksTheFlagBeforeClosing) {
 TEST_F(MessageCodesTest, PathsAnswerPointersToTheirBuffers) {
     state.iniPath = "C:\\Velmor\\Velmor.ini";
     state.iniDir = "C:\\Velmor";
-    EXPECT_STREQ(reinterpret_cast<const char *>(Code(334)), "C:\\Velmor\\Velmor.ini");
-    EXPECT_STREQ(reinterpret_cast<const char *>(Code(335)), "C:\\Velmor");
+    state.pluginDir = "C:\\Velmor\\Plugins";
+    state.playlistDir = u"C:\\Velmor";
+    state.bookmarkFile = "C:\\Velmor\\Velmor.bm";
+    EXPECT_EQ(AnsiAnswer(Code(334)), "C:\\Velmor\\Velmor.ini");
+    EXPECT_EQ(AnsiAnswer(Code(335)), "C:\\Velmor");
+    EXPECT_EQ(AnsiAnswer(Code(336)), "C:\\Velmor\\Plugins");
+    EXPECT_EQ(AnsiAnswer(Code(129)), "C:\\Velmor\\Velmor.bm");
+    EXPECT_EQ(WideAnswer(Code(338)), u"C:\\Velmor");
+    const std::intptr_t first = Code(337);
+    EXPECT_EQ(AnsiAnswer(first), "C:\\Velmor");
+    // Converted once and kept: a later change of the wide path does not move the ANSI one.
+    state.playlistDir = u"D:\\Other";
+    EXPECT_EQ(Code(337), first);
+    EXPECT_EQ(AnsiAnswer(first), "C:\\Velmor");
 }
 
-TEST_F(MessageCodesTest, EntriesArriveAreCountedNamedClearedAndPlayed) {
+TEST_F(MessageCodesTest, VolumeAndBalanceTakeBytesAndQueryOnMinus666) {
+    struct Case {
+        std::uint32_t code;
+        std::int32_t wParam;
+        std::intptr_t answer;
+        int volume;
+        int balance;
+    };
+    constexpr Case kCases[] = {
+        {122, -666, 200, 200, 0}, // a query changes nothing
+        {122, 300, 0, 44, 0},     // low 8 bits
+        {122, 255, 0, 255, 0},      {122, -1, 0, 255, 0},
+        {123, 100, 0, 255, 100},    {123, 200, 0, 255, -56}, // the low byte taken as signed
+        {123, -128, 0, 255, -127},  {123, -666, -127, 255, -127},
+        {123, 0x180, 0, 255, -127}, // -128 again, from a wider value
+    };
+    for (const Case &c : kCases) {
+        EXPECT_EQ(Code(c.code, Arg(c.wParam)), c.answer) << c.code << " " << c.wParam;
+        EXPECT_EQ(host.volume, c.volume) << c.code << " " << c.wParam;
+        EXPECT_EQ(host.balance, c.balance) << c.code << " " << c.wParam;
+    }
+}
+
+TEST_F(MessageCodesTest, EqualizerIndexIsRememberedOrAddressed) {
+    host.eq[3] = 20;
+    host.eq[11] = 1;
+    EXPECT_EQ(Code(127, 3), 20);
+    EXPECT_EQ(Code(127, 11), 1);
+    EXPECT_EQ(Code(127, 10), 0);
+    EXPECT_EQ(Code(128, 42), 0); // the pre-amplifier, remembered from 127
+    EXPECT_EQ(host.eq[10], 42);
+    EXPECT_EQ(Code(128, 0xDB03001F), 0); // addressed: band 3 set to 31
+    EXPECT_EQ(host.eq[3], 31);
+    EXPECT_EQ(Code(128, 0xDB0C0107), 0); // index 12, value only the low byte
+    EXPECT_EQ(host.eq[12], 7);
+    EXPECT_EQ(host.notices, std::vector<NotifyKind>(3, NotifyKind::Equalizer));
+
+    // An index beyond 12 answers 0, is remembered, and makes code 128 do nothing.
+    EXPECT_EQ(Code(127, 13), 0);
+    EXPECT_EQ(Code(128, 5), 0);
+    EXPECT_EQ(Code(128, 0xDB0D0005), 0);
+    EXPECT_EQ(host.notices.size(), 3u);
+    for (int v : host.eq)
+        EXPECT_NE(v, 5);
+}
+
+TEST_F(MessageCodesTest, PlaybackQueriesAndSeek) {
+    host.positionMs = -1;
+    host.lengthSeconds = 215;
+    EXPECT_EQ(Code(105, 0), -1);
+    EXPECT_EQ(Code(105, 1), 215);
+    EXPECT_EQ(Code(105, 2), 0);
+    host.status = 3;
+    EXPECT_EQ(Code(104), 3);
+    host.seekAnswer = 1;
+    EXPECT_EQ(Code(106, 5000), 1);
+    EXPECT_EQ(Code(106, Arg(-40)), 1);
+    EXPECT_EQ(host.seeks, (std::vector<std::int32_t>{5000, 0})); // negative taken as 0
+    EXPECT_EQ(Code(243), 0);
+    EXPECT_EQ(host.titleMarks, 1);
+}
+
+TEST_F(MessageCodesTest, SetStateCodesSendTheirCommandOnlyOnChange) {
+    struct Case {
+        std::uint32_t code;
+        std::uintptr_t wParam;
+        bool shuffle, repeat, manual; // the state before
+        std::vector<int> commands;
+    };
+    const Case kCases[] = {
+        {252, 1, false, false, false, {40023}}, {252, 7, true, false, false, {}},
+        {252, 0, true, false, false, {40023}},  {253, 1, false, false, false, {40022}},
+        {253, 0, false, false, false, {}},      {635, 1, false, false, false, {40395}},
+        {635, 0, false, false, true, {40395}},  {635, 9, false, false, true, {}},
+    };
+    for (const Case &c : kCases) {
+        host.commands.clear();
+        host.shuffle = c.shuffle;
+        host.repeat = c.repeat;
+        host.manualAdvance = c.manual;
+        EXPECT_EQ(Code(c.code, c.wParam), 1);
+        EXPECT_EQ(host.commands, c.commands) << c.code << " " << c.wParam;
+    }
+    host.shuffle = true;
+    host.manualAdvance = true;
+    EXPECT_EQ(Code(250), 1);
+    EXPECT_EQ(Code(251), 0);
+    EXPECT_EQ(Code(634), 1);
+}
+
+TEST_F(MessageCodesTest, StreamInformation) {
+    host.stream = {44, 128, 2};
+    struct Case {
+        std::uintptr_t which;
+        std::intptr_t answer;
+    };
+    constexpr Case kCases[] = {{0, 44}, {1, 128}, {2, 2}, {5, 44100}, {3, 0}, {4, 0}, {6, 0}};
+    for (const Case &c : kCases)
+        EXPECT_EQ(Code(126, c.which), c.answer) << c.which;
+    struct Rate {
+        std::int32_t khz, hz;
+    };
+    constexpr Rate kRates[] = {{11, 11025}, {22, 22050}, {44, 44100}, {88, 88200},   {48, 48000},
+                               {8, 8000},   {0, 0},      {-3, -3000}, {INT32_MAX, 0}};
+    for (const Rate &r : kRates)
+        EXPECT_EQ(SampleRateHz(r.khz), r.hz) << r.khz;
+}
+
+TEST_F(MessageCodesTest, CharacterCodesCollectNamesUpToTheCap) {
+    Chars(100, u"C:\\a.mp3");
+    Chars(100, u"C:\\b.mp3");
+    EXPECT_EQ(Code(100, 0), 1); // an empty name adds nothing
+    ASSERT_EQ(host.entries.size(), 2u);
+    EXPECT_EQ(host.entries[0].file, u"C:\\a.mp3");
+    EXPECT_EQ(host.entries[1].file, u"C:\\b.mp3");
+
+    // An endless sender cannot grow the accumulator: the name is cut at 259 characters.
+    for (int i = 0; i < 100000; ++i)
+        Code(100, u'x');
+    Code(100, 0);
+    ASSERT_EQ(host.entries.size(), 3u);
+    EXPECT_EQ(host.entries[2].file, std::u16string(kMaxAccumulatedChars, u'x'));
+
+    Chars(103, u"D:\\Music");
+    for (int i = 0; i < 5000; ++i)
+        Code(103, u'y');
+    Code(103, 0);
+    EXPECT_EQ(host.dirs, (std::vector<std::u16string>{u"D:\\Music",
+                                                      std::u16string(kMaxAccumulatedChars, u'y')}));
+}
+
+TEST_F(MessageCodesTest, RecordCodesReadOnlyThroughTheGate) {
+    const std::uint32_t ansiRecord =
+        arena.PutRecord(arena.PutAnsi("C:\\a.mp3"), arena.PutAnsi("A title"), 61);
+    const std::uint32_t ansiNoTitle = arena.PutRecord(arena.PutAnsi("C:\\b.mp3"), 0, 99);
+    const std::uint32_t wideRecord =
+        arena.PutRecord(arena.PutWide(u"C:\\Музыка.flac"), arena.PutWide(u"Песня"), 7);
+    const std::uint32_t badFile = arena.PutRecord(0x7000, 0, 0);
+    const std::uint32_t badTitle = arena.PutRecord(arena.PutAnsi("C:\\c.mp3"), 0x7000, 0);
+    const std::uint32_t longTitle =
+        arena.PutRecord(arena.PutWide(u"C:\\d.mp3"), arena.PutWide(std::u16string(1000, u't')), 1);
+
+    EXPECT_EQ(Code(100, ansiRecord), 1);
+    EXPECT_EQ(Code(100, ansiNoTitle), 1);
+    EXPECT_EQ(Code(1100, wideRecord), 1);
+    EXPECT_EQ(Code(1100, longTitle), 1);
+    EXPECT_EQ(Code(100, badFile), 0);
+    EXPECT_EQ(Code(100, badTitle), 0);
+    EXPECT_EQ(Code(1100, 0x8000), 1);                   // below 0x10000: nothing at all
+    EXPECT_EQ(Code(100, ArenaPointers::kBase - 12), 0); // unmapped record
+    EXPECT_EQ(Code(100, arena.End() - 4), 0);           // a record cut by the end of memory
+    ASSERT_EQ(host.entries.size(), 4u);
+    EXPECT_EQ(host.entries[0].file, u"C:\\a.mp3");
+    EXPECT_EQ(host.entries[0].title, u"A title");
+    EXPECT_EQ(host.entries[0].length, 61);
+    EXPECT_EQ(host.entries[1].title, u"(read)"); // no title: read as usual
+    EXPECT_EQ(host.entries[2].file, u"C:\\Музыка.flac");
+    EXPECT_EQ(host.entries[2].title, u"Песня");
+    EXPECT_EQ(host.entries[3].title, std::u16string(kMaxTitleChars, u't'));
+
+    // A sender without pointer rights (another process) gets nothing read at all.
+    arena.mayPass = false;
+    arena.copies = 0;
+    EXPECT_EQ(Code(100, ansiRecord), 0);
+    EXPECT_EQ(Code(1100, wideRecord), 0);
+    EXPECT_EQ(Code(245, arena.PutAnsi("C:\\x.mp3")), 0);
+    EXPECT_EQ(Code(247, arena.PutWide(u"C:\\")), 0);
+    EXPECT_EQ(arena.copies, 0);
+    EXPECT_EQ(host.entries.size(), 4u);
+    EXPECT_TRUE(host.renames.empty());
+    EXPECT_TRUE(host.unreadMarks.empty());
+
+    // Without any gate the default grants nothing either.
+    MessageContext bare{state, host};
+    EXPECT_EQ(HandleUserCode(bare, 100, ansiRecord), 0);
+}
+
+TEST_F(MessageCodesTest, RenameAndUnreadCodes) {
+    EXPECT_EQ(Code(245, arena.PutAnsi("C:\\new.mp3")), 0);
+    EXPECT_EQ(Code(1245, arena.PutWide(u"C:\\новый.mp3")), 0);
+    EXPECT_EQ(Code(245, 0), 0);
+    EXPECT_EQ(Code(1245, 0x123456), 0); // unmapped
+    EXPECT_EQ(host.renames, (std::vector<std::u16string>{u"C:\\new.mp3", u"C:\\новый.mp3"}));
+    EXPECT_EQ(Code(247, 0), 0);
+    EXPECT_EQ(Code(247, arena.PutWide(u"C:\\Music")), 0);
+    EXPECT_EQ(Code(247, 0x123456), 0); // an unreadable prefix marks nothing, not everything
+    EXPECT_EQ(host.unreadMarks, (std::vector<std::u16string>{u"<all>", u"C:\\Music"}));
+}
+
+TEST_F(MessageCodesTest, EntryTextCodesShareBuffersAndBoundPositions) {
+    host.entries = {{u"C:\\a.mp3", u"Alpha", 10},
+                    {std::u16string(2000, u'p'), std::u16string(1000, u't'), 20}};
+    host.position = 1;
+    EXPECT_EQ(Code(124), 2);
+    EXPECT_EQ(Code(125), 1);
+    EXPECT_EQ(AnsiAnswer(Code(211, 0)), "C:\\a.mp3");
+    const std::intptr_t title = Code(212, 0);
+    EXPECT_EQ(AnsiAnswer(title), "Alpha");
+    EXPECT_EQ(Code(211, 0), title); // one buffer for 211 and 212
+    EXPECT_EQ(WideAnswer(Code(213, 0)), u"Alpha");
+    EXPECT_EQ(WideAnswer(Code(214, 0)), u"C:\\a.mp3");
+    EXPECT_EQ(WideAnswer(Code(214, 1)).size(), kMaxEntryChars);
+    EXPECT_EQ(WideAnswer(Code(213, 1)).size(), kMaxTitleChars);
+    EXPECT_EQ(AnsiAnswer(Code(211, 1)).size(), kMaxEntryChars);
+    EXPECT_EQ(AnsiAnswer(Code(212, 1)).size(), kMaxTitleChars);
+    EXPECT_EQ(WideAnswer(Code(3031)).size(), kMaxEntryChars);
+    EXPECT_EQ(WideAnswer(Code(3034)).size(), kMaxTitleChars);
+    for (std::uint32_t c : {211u, 212u, 213u, 214u})
+        for (std::uintptr_t pos :
+             {std::uintptr_t{2}, Arg(-1), Arg(INT32_MIN), std::uintptr_t{0xFFFFFFFF}})
+            EXPECT_EQ(Code(c, pos), 0) << c << " " << pos;
+    host.position = 5; // no current entry: an empty text, never null
+    EXPECT_EQ(WideAnswer(Code(3031)), u"");
+    EXPECT_EQ(WideAnswer(Code(3034)), u"");
+    EXPECT_EQ(Code(3029, 0), 1);
+    EXPECT_EQ(Code(3029, 1), -1);
+    EXPECT_EQ(Code(3030), 2);
+}
+
+TEST_F(MessageCodesTest, PlaylistOperations) {
+    EXPECT_EQ(Code(101), 0); // empty: 0
+    EXPECT_EQ(Code(120), -1);
     EXPECT_EQ(CopyWide(1100, u"C:\\a.mp3"), 1);
-    EXPECT_EQ(CopyWide(1100, u"http://host/stream"), 1);
+    EXPECT_EQ(CopyAnsi(100, "C:\\b.mp3"), 1);
     EXPECT_EQ(CopyWide(1100, u""), 1); // names nothing: taken, not added
     EXPECT_EQ(Code(124), 2);
-    const auto *name = reinterpret_cast<const char16_t *>(Code(214, 1));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(std::u16string(name), u"http://host/stream");
-    EXPECT_EQ(Code(214, 2), 0);
-
+    EXPECT_EQ(Code(121, 1), 0);
+    EXPECT_EQ(Code(125), 1);
+    EXPECT_EQ(Code(120), 1);
     EXPECT_EQ(Code(1102), 1);
-    EXPECT_EQ(Code(125), 0);
     EXPECT_EQ(host.plays, 1);
-
-    EXPECT_EQ(Code(1101), 1); // had entries
+    EXPECT_EQ(Code(102), 1);
+    EXPECT_EQ(host.plays, 2);
+    EXPECT_EQ(Code(1101), 1);
     EXPECT_EQ(Code(124), 0);
-    EXPECT_EQ(Code(1101), 0); // already empty
+    EXPECT_EQ(Code(1101), 0);
 }
 
-TEST_F(MessageCodesTest, BookmarkAndSkinPayloads) {
+TEST_F(MessageCodesTest, CopyDataCodes) {
     EXPECT_EQ(CopyWide(131, u"C:\\b.mp3"), 1);
-    EXPECT_EQ(host.bookmarks, (std::vector<std::u16string>{u"C:\\b.mp3"}));
+    EXPECT_EQ(CopyAnsi(129, "C:\\c.mp3"), 1);
+    EXPECT_EQ(host.bookmarks, (std::vector<std::u16string>{u"C:\\b.mp3", u"C:\\c.mp3"}));
     EXPECT_EQ(CopyWide(199, u"base.VSZ"), 1); // the current skin, in other letters
     EXPECT_EQ(CopyWide(199, u""), 1);
     EXPECT_TRUE(host.skinChanges.empty());
     EXPECT_EQ(CopyWide(199, u"Other.vsz"), 1);
-    EXPECT_EQ(host.skinChanges, (std::vector<std::u16string>{u"Other.vsz"}));
+    EXPECT_EQ(CopyAnsi(200, "Third"), 1);
+    EXPECT_EQ(host.skinChanges, (std::vector<std::u16string>{u"Other.vsz", u"Third"}));
+    EXPECT_EQ(CopyAnsi(103, "D:\\"), 1);
+    EXPECT_EQ(host.dirs, (std::vector<std::u16string>{u"D:\\"}));
+    EXPECT_EQ(CopyAnsi(109, "D:\\Old\\Velmor.exe"), 1);
+    EXPECT_EQ(Code(666), 1);
+    EXPECT_EQ(CopyAnsi(109, "C:\\Velmor.exe"), 1);
+    EXPECT_EQ(Code(666), 0);
     EXPECT_EQ(CopyWide(4242, u"x"), 0); // unknown data codes are not handled
-    EXPECT_EQ(Code(124), 0);
+    EXPECT_EQ(HandleCopyData(ctx, 1100, nullptr, 20), 0);
+    EXPECT_TRUE(host.entries.empty());
 }
 
 TEST(DecodeWideCopyData, StaysWithinTheGivenBytes) {
@@ -163,6 +429,10 @@ TEST(DecodeWideCopyData, StaysWithinTheGivenBytes) {
     EXPECT_EQ(DecodeWideCopyData(nullptr, 4), std::nullopt);
     // Refused by its size alone, before anything is read.
     EXPECT_EQ(DecodeWideCopyData(u"x", kMaxCopyDataBytes + 2), std::nullopt);
+    EXPECT_EQ(DecodeAnsiCopyData("x", kMaxCopyDataBytes + 1), std::nullopt);
+    EXPECT_EQ(DecodeAnsiCopyData("abc", 2), u"ab"); // no terminator: ends with the data
+    EXPECT_EQ(DecodeAnsiCopyData(std::string(kMaxEntryChars + 1, 'a').c_str(), kMaxEntryChars + 1),
+              std::nullopt);
 }
 
 TEST(DecodeWideCopyData, ReadsUnalignedData) {

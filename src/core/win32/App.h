@@ -14,23 +14,43 @@
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"
+#include "playlist/M3u8Minimal.h"
+#include "playlist/Playlist.h"
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmor {
 
 class MainWindow;
 
-// The settings store's view of the rest of the program. The playlist model comes later: until
-// then nothing loads or saves the default playlist, and the stored position is kept as it is.
+struct App;
+
+// The settings store's view of the rest of the program: the default list files and the current
+// position `pilp`. UI thread. The playlist belongs to the main window; before it exists (and
+// after it is gone) the list is left alone and the stored position kept as it is.
 class PlayerConfigHooks final : public ConfigHooks {
 public:
+    explicit PlayerConfigHooks(App &app) : app_(app) {}
+
     // Registry writes for the skin MIME type come with the shell integration.
     void RegisterSkinMime(bool) override {}
+    void LoadDefaultPlaylist() override;
+    void SetPlaylistPosition(std::int32_t pos) override;
+    std::optional<std::int32_t> PlaylistPosition() override;
+    // Also code 120. A failed write leaves the previous files as they were.
+    void SavePlaylists() override;
+
+private:
+    Playlist *ThePlaylist();
+    DefaultListFiles Files() const;
+
+    App &app_;
 };
 
 // Accelerator tables of the classic windows, in this order.
@@ -53,7 +73,7 @@ struct App {
     std::unique_ptr<FileSystem> fs;
     std::unique_ptr<Environment> env;
     std::unique_ptr<ProfileFile> ini;
-    PlayerConfigHooks configHooks;
+    PlayerConfigHooks configHooks{*this};
     std::unique_ptr<ConfigStore> config;
     // Replaced by the real subsystems as they are built.
     std::unique_ptr<Subsystems> subsystems = std::make_unique<Subsystems>();
@@ -71,5 +91,36 @@ struct App {
 
     std::u16string String(int id) { return resources ? resources->String(id) : u""; }
 };
+
+inline Playlist *PlayerConfigHooks::ThePlaylist() {
+    return app_.mainWindow ? &app_.mainWindow->ThePlaylist() : nullptr;
+}
+
+inline DefaultListFiles PlayerConfigHooks::Files() const {
+    return {app_.paths.defaultPlaylistM3u8, app_.paths.defaultPlaylistM3u,
+            app_.paths.playlistBaseDir};
+}
+
+inline void PlayerConfigHooks::LoadDefaultPlaylist() {
+    if (Playlist *playlist = ThePlaylist(); playlist && app_.fs)
+        (void)LoadDefaultList(*playlist, *app_.fs, Files());
+}
+
+inline void PlayerConfigHooks::SetPlaylistPosition(std::int32_t pos) {
+    if (Playlist *playlist = ThePlaylist())
+        playlist->SetCurrent(pos);
+}
+
+inline std::optional<std::int32_t> PlayerConfigHooks::PlaylistPosition() {
+    Playlist *playlist = ThePlaylist();
+    if (!playlist)
+        return std::nullopt;
+    return playlist->Current();
+}
+
+inline void PlayerConfigHooks::SavePlaylists() {
+    if (Playlist *playlist = ThePlaylist(); playlist && app_.fs)
+        (void)SaveDefaultList(*playlist, *app_.fs, Files());
+}
 
 } // namespace velmor

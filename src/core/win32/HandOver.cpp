@@ -5,7 +5,6 @@
 #include "core/PackageInstall.h"
 #include "core/win32/App.h"
 #include "core/win32/WideText.h"
-#include "ipc/EntryList.h"
 #include "ipc/MessageCodes.h"
 #include "ipc/win32/UserMessages.h"
 
@@ -130,7 +129,7 @@ int HandOver(App &app, HWND player) {
     return kExitCode;
 }
 
-void OpenLocally(std::u16string_view remaining, EntryList &entries, MessageHost &host) {
+void OpenLocally(std::u16string_view remaining, MessageHost &host) {
     if (const std::optional<std::u16string> bookmark = ParseBookmarkForm(remaining)) {
         host.AddBookmark(*bookmark);
         return;
@@ -138,9 +137,8 @@ void OpenLocally(std::u16string_view remaining, EntryList &entries, MessageHost 
     for (const std::u16string &token : SplitEntries(remaining)) {
         const std::u16string path = FullEntryPath(token);
         if (path.size() <= kMaxEntryChars)
-            entries.Add(path);
+            host.AddFiles(path);
     }
-    host.EntriesChanged();
 }
 
 } // namespace velmor

@@ -10,7 +10,6 @@
 namespace velmor {
 
 struct App;
-class EntryList;
 class MessageHost;
 
 // First thread. Clears the player's playlist for the first start of a burst, delivers the
@@ -23,7 +22,7 @@ int HandOver(App &app, HWND player);
 // characters).
 std::u16string FullEntryPath(std::u16string_view token);
 
-// UI thread: the entries of the start's own command text into its own list.
-void OpenLocally(std::u16string_view remaining, EntryList &entries, MessageHost &host);
+// UI thread: the entries of the start's own command text into its own playlist.
+void OpenLocally(std::u16string_view remaining, MessageHost &host);
 
 } // namespace velmor

@@ -94,15 +94,20 @@ void RemoveScratch(App &app, const std::u16string &dir, const std::string &key) 
 const MainWindow::MessageRow MainWindow::kMessages[] = {
     {WM_USER, &MainWindow::OnUser},
     {WM_COPYDATA, &MainWindow::OnCopyDataMessage},
+    {kEndOfTrackMessage, &MainWindow::OnEndOfTrack},
+    {WM_COMMAND, &MainWindow::OnCommand},
     {WM_CLOSE, &MainWindow::OnCloseMessage},
     {WM_DESTROY, &MainWindow::OnDestroy},
     {WM_QUERYENDSESSION, &MainWindow::OnQueryEndSession},
     {WM_ENDSESSION, &MainWindow::OnEndSession},
 };
 
-MainWindow::MainWindow(App &app) : app_(app), context_{state_, *this} {
+MainWindow::MainWindow(App &app) : app_(app), host_(app, state_), context_{state_, host_} {
     state_.iniPath = app.paths.iniFile;
     state_.iniDir = app.paths.iniDir;
+    state_.pluginDir = app.paths.pluginDir;
+    state_.playlistDir = app.paths.playlistDir;
+    state_.bookmarkFile = app.paths.bookmarksFile;
 }
 
 MainWindow::~MainWindow() {
@@ -127,8 +132,11 @@ bool MainWindow::Create() {
     hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, className.c_str(), kMainTitle,
                             WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr, nullptr,
                             app_.instance, this);
-    if (hwnd_)
+    if (hwnd_) {
         app_.routing.SetOwnWindow(MessageRouting::kMain, hwnd_);
+        host_.SetWindow(hwnd_);
+        senders_ = std::make_unique<SenderTracker>(hwnd_);
+    }
     return hwnd_ != nullptr;
 }
 
@@ -153,6 +161,8 @@ bool MainWindow::CreateOtherWindows() {
     app_.routing.SetOwnWindow(MessageRouting::kPlaylist, playlist_);
     // The video window follows (Subsystems::CreateVideoWindow); `eq_open` and `pe_open` show
     // these two once they have content.
+    // The input and output plug-ins are loaded by now.
+    host_.StartPlaybackControl();
     initialised_ = true;
     return true;
 }
@@ -181,11 +191,24 @@ LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
 
 LRESULT MainWindow::OnUser(MainWindow &self, WPARAM wParam, LPARAM lParam) {
     // The video window's codes are asked first once it exists.
-    return OnUserMessage(self.context_, wParam, lParam);
+    const bool sameThread =
+        self.senders_ && self.senders_->SentByThisThread(WM_USER, wParam, lParam);
+    return OnUserMessage(self.context_, wParam, lParam, sameThread);
 }
 
 LRESULT MainWindow::OnCopyDataMessage(MainWindow &self, WPARAM, LPARAM lParam) {
     return OnCopyData(self.context_, lParam);
+}
+
+LRESULT MainWindow::OnEndOfTrack(MainWindow &self, WPARAM, LPARAM) {
+    self.host_.OnEndOfTrack();
+    return 0;
+}
+
+LRESULT MainWindow::OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam) {
+    if (self.host_.OnCommand(LOWORD(wParam)))
+        return 0;
+    return DefWindowProcW(self.hwnd_, WM_COMMAND, wParam, lParam);
 }
 
 LRESULT MainWindow::OnCloseMessage(MainWindow &self, WPARAM, LPARAM) {
@@ -200,6 +223,8 @@ LRESULT MainWindow::OnDestroy(MainWindow &self, WPARAM, LPARAM) {
         PostQuitMessage(0);
     }
     self.app_.routing.SetOwnWindow(MessageRouting::kMain, nullptr);
+    // The hook belongs to this thread: removed here, not wherever the object ends.
+    self.senders_.reset();
     return 0;
 }
 
@@ -237,6 +262,8 @@ bool MainWindow::Close() {
 }
 
 void MainWindow::StopPlaybackChain() {
+    if (PlaybackController *controller = host_.Controller())
+        controller->StopPlayback(true);
     app_.subsystems->StopPlayback();
 }
 
@@ -260,7 +287,10 @@ void MainWindow::Shutdown(bool endOfSession) {
     if (app_.config)
         (void)app_.config->WriteAll(later.PreferencesOpen() ? 2 : 1);
     later.SaveUsageCounters();
-    state_.entries.Clear();
+    host_.StopPlaybackControl();
+    // Observers are being told to quit: the emptied list is not announced any more.
+    host_.SetWindow(nullptr);
+    host_.ThePlaylist().Release();
     later.DestroyMainMenu();
     if (endOfSession)
         later.QuitGeneralPlugins(false);
@@ -269,38 +299,6 @@ void MainWindow::Shutdown(bool endOfSession) {
     if (app_.resources)
         app_.resources->Unload();
     RemoveScratch(app_, app_.paths.langScratch, LangCleanupKey(app_.className));
-}
-
-void MainWindow::RequestClose() {
-    Close();
-}
-
-void MainWindow::WriteConfig(int mode) {
-    if (app_.config)
-        (void)app_.config->WriteAll(mode);
-}
-
-void MainWindow::PlayCurrent() {
-    // Playback control starts the current entry here once the playback engine exists.
-}
-
-void MainWindow::EntriesChanged() {
-    // The playlist editor redraws here once it has content.
-}
-
-void MainWindow::AddBookmark(std::u16string_view path) {
-    app_.subsystems->AddBookmark(path);
-}
-
-std::u16string MainWindow::CurrentSkin() {
-    return app_.config ? app_.config->Wide(Key::skin) : std::u16string();
-}
-
-void MainWindow::ChangeSkin(std::u16string_view name) {
-    if (!app_.config)
-        return;
-    app_.config->SetWide(Key::skin, name);
-    // The skin loader reloads here (command 40291) once skins exist.
 }
 
 } // namespace velmor

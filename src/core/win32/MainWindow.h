@@ -3,19 +3,24 @@
 #pragma once
 
 #include "ipc/MessageCodes.h"
+#include "ipc/win32/PlayerMessageHost.h"
+#include "ipc/win32/PointerCheckWin32.h"
 
 #include <windows.h>
+
+#include <memory>
 
 namespace velmor {
 
 struct App;
 
-// UI thread only. Owns the message-code state. The window procedure never lets an exception
-// out; a failing handler answers like an unhandled message.
-class MainWindow final : public MessageHost {
+// UI thread only. Owns the message-code state, the playlist and playback control (through
+// PlayerMessageHost). The window procedure never lets an exception out; a failing handler
+// answers like an unhandled message.
+class MainWindow final {
 public:
     explicit MainWindow(App &app);
-    ~MainWindow() override;
+    ~MainWindow();
     MainWindow(const MainWindow &) = delete;
     MainWindow &operator=(const MainWindow &) = delete;
 
@@ -29,20 +34,14 @@ public:
     HWND Equalizer() const { return equalizer_; }
     HWND PlaylistEditor() const { return playlist_; }
     MessageState &State() { return state_; }
+    // What the message codes reach: the playlist, playback control, the configuration.
+    PlayerMessageHost &Codes() { return host_; }
+    Playlist &ThePlaylist() { return host_.ThePlaylist(); }
     bool RestartRequested() const { return state_.restartRequested; }
 
     // The close procedure: ignored while blocked or vetoed by the quit query; otherwise
     // stops playback and destroys the window. True when the window was destroyed.
     bool Close();
-
-    // MessageHost.
-    void RequestClose() override;
-    void WriteConfig(int mode) override;
-    void PlayCurrent() override;
-    void EntriesChanged() override;
-    void AddBookmark(std::u16string_view path) override;
-    std::u16string CurrentSkin() override;
-    void ChangeSkin(std::u16string_view name) override;
 
 private:
     using Handler = LRESULT (*)(MainWindow &, WPARAM, LPARAM);
@@ -56,6 +55,8 @@ private:
                                       LPARAM lParam) noexcept;
     static LRESULT OnUser(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnCopyDataMessage(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnEndOfTrack(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnCloseMessage(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnDestroy(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnQueryEndSession(MainWindow &self, WPARAM wParam, LPARAM lParam);
@@ -70,8 +71,11 @@ private:
 
     App &app_;
     MessageState state_;
+    PlayerMessageHost host_;
     MessageContext context_;
     HWND hwnd_ = nullptr;
+    // Tells the codes whether a message came from this thread (pointer arguments).
+    std::unique_ptr<SenderTracker> senders_;
     HWND equalizer_ = nullptr;
     HWND playlist_ = nullptr;
     bool initialised_ = false;

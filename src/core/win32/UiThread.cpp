@@ -251,7 +251,7 @@ std::optional<int> BringUp(App &app) {
     // 20. The start's own entries.
     bool startPlaying = false;
     if (!app.remaining.empty()) {
-        OpenLocally(app.remaining, app.mainWindow->State().entries, *app.mainWindow);
+        OpenLocally(app.remaining, app.mainWindow->Codes());
         later.ReseedShuffle();
         startPlaying = !app.options.addMode;
     } else {

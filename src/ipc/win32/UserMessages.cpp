@@ -1,20 +1,36 @@
 // WM_USER and WM_COPYDATA translated to the platform-free code tables.
 #include "ipc/win32/UserMessages.h"
 
+#include "ipc/win32/PointerCheckWin32.h"
+
 #include <string>
 
 namespace velmor {
 
-LRESULT OnUserMessage(MessageContext &ctx, WPARAM wParam, LPARAM lParam) {
-    return HandleUserCode(ctx, static_cast<std::uint32_t>(lParam), wParam);
+LRESULT OnUserMessage(MessageContext &ctx, WPARAM wParam, LPARAM lParam,
+                      bool senderMayPassPointers) {
+    // The gate belongs to this message only; a nested message brings its own.
+    const MessagePointerCheck gate(senderMayPassPointers);
+    const PointerCheck *outer = ctx.pointers;
+    ctx.pointers = &gate;
+    const LRESULT answer = HandleUserCode(ctx, static_cast<std::uint32_t>(lParam), wParam);
+    ctx.pointers = outer;
+    return answer;
 }
 
 LRESULT OnCopyData(MessageContext &ctx, LPARAM lParam) {
-    const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
-    if (!data)
+    // The system copied the payload into this process, but a same-process sender could still
+    // hand a bad descriptor: read it through the gate too.
+    COPYDATASTRUCT data{};
+    const MessagePointerCheck gate(true);
+    if (lParam == 0 || !gate.CopyFrom(static_cast<std::uintptr_t>(lParam), &data, sizeof data))
         return 0;
-    return HandleCopyData(ctx, static_cast<std::uint32_t>(data->dwData), data->lpData,
-                          data->cbData);
+    if (data.cbData == 0)
+        return HandleCopyData(ctx, static_cast<std::uint32_t>(data.dwData), u"", 0);
+    if (data.cbData > kMaxCopyDataBytes || !data.lpData ||
+        !IsReadableMemory(reinterpret_cast<std::uintptr_t>(data.lpData), data.cbData))
+        return 0;
+    return HandleCopyData(ctx, static_cast<std::uint32_t>(data.dwData), data.lpData, data.cbData);
 }
 
 LRESULT SendWideCopyData(HWND player, HWND sender, ULONG_PTR code, std::u16string_view text) {

@@ -11,7 +11,9 @@
 namespace velmor {
 
 // Main window procedure, UI thread. WM_USER: lParam is the code, wParam the argument.
-LRESULT OnUserMessage(MessageContext &ctx, WPARAM wParam, LPARAM lParam);
+// senderMayPassPointers: the message came from this thread (SenderTracker).
+LRESULT OnUserMessage(MessageContext &ctx, WPARAM wParam, LPARAM lParam,
+                      bool senderMayPassPointers);
 // WM_COPYDATA: lParam points to the COPYDATASTRUCT (null is refused).
 LRESULT OnCopyData(MessageContext &ctx, LPARAM lParam);
 

@@ -4,6 +4,11 @@
 #include "core/win32/App.h"
 #include "core/win32/WideText.h"
 #include "platform/CodePage.h"
+#include "services/FileDecodeApi.h"
+#include "services/MetadataApi.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace velmor {
 namespace {
@@ -61,11 +66,30 @@ void HostSubsystems::LoadInputPlugins() {
     if (!inputs_)
         inputs_ = std::make_unique<InputPluginHost>(app_.config.get());
     inputs_->Load(app_.paths, MainWindowHandle());
+    if (!extendedInfo_)
+        extendedInfo_ = std::make_unique<ExtendedInfoHost>(*inputs_, app_.config.get());
+    if (!services_.Created())
+        return;
+    services_.FileDecode().SetSource(&extendedInfo_->Decoders());
+    services_.Metadata().SetInfoReader(
+        [info = extendedInfo_.get()](std::u16string_view path, std::u16string_view field,
+                                     char16_t *buffer, std::size_t capacity) {
+            const auto chars = static_cast<int32_t>(std::min<std::size_t>(capacity, INT32_MAX));
+            return info->GetExtendedFileInfo(path, field, buffer, chars);
+        });
 }
 
 void HostSubsystems::UnloadInputPlugins() {
     if (!inputs_)
         return;
+    // Nothing reaches the modules' exports once their libraries may be gone.
+    if (extendedInfo_)
+        for (InputModule *module : inputs_->Modules())
+            extendedInfo_->ModuleUnloading(*module);
+    if (services_.Created()) {
+        services_.FileDecode().SetSource(nullptr);
+        services_.Metadata().SetInfoReader(nullptr);
+    }
     inputs_->Quit();
     inputs_->Unload();
 }

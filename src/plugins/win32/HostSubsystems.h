@@ -9,6 +9,7 @@
 #include "plugins/win32/OutputPlugins.h"
 #include "plugins/win32/SystemComponents.h"
 #include "services/win32/BuiltinServices.h"
+#include "services/win32/ExtendedInfoHost.h"
 
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] InputPluginHost &Inputs() { return *inputs_; }
     [[nodiscard]] OutputPluginHost &Outputs() { return outputs_; }
     [[nodiscard]] GeneralPluginHost &Generals() { return generals_; }
+    // Extended file information and decoding; null until the input plug-ins are loaded.
+    [[nodiscard]] ExtendedInfoHost *ExtendedInfo() { return extendedInfo_.get(); }
 
 private:
     [[nodiscard]] HWND MainWindowHandle() const;
@@ -50,6 +53,7 @@ private:
     BuiltinServices services_;
     SystemComponentHost components_;
     std::unique_ptr<InputPluginHost> inputs_;
+    std::unique_ptr<ExtendedInfoHost> extendedInfo_; // over inputs_, so it goes first
     OutputPluginHost outputs_;
     GeneralPluginHost generals_;
 };

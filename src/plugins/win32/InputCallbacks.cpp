@@ -1,9 +1,14 @@
-// The host callbacks of the input modules. Each one is a plain C-convention function with no
-// state yet: it drops the data and gives the answer of a host whose consumer is absent.
+// The host callbacks of the input modules: plain C-convention functions. setInfo forwards to
+// the stream-information sink; the others drop the data and give the answer of a host whose
+// consumer is absent.
 #include "plugins/win32/InputCallbacks.h"
+
+#include <atomic>
 
 namespace velmor {
 namespace {
+
+std::atomic<StreamInfoSink *> g_streamInfoSink{nullptr};
 
 void VELMOR_CDECL VisOpen(int32_t, int32_t) {}
 void VELMOR_CDECL VisClose() {}
@@ -35,13 +40,21 @@ int32_t VELMOR_CDECL DspActive() {
 int32_t VELMOR_CDECL DspProcess(void *, int32_t sampleCount, int32_t, int32_t, int32_t) {
     return sampleCount;
 }
-void VELMOR_CDECL SetInfo(int32_t, int32_t, int32_t, int32_t) {}
+void VELMOR_CDECL SetInfo(int32_t bitrateKbps, int32_t sampleRateKhz, int32_t channels,
+                          int32_t synch) {
+    if (StreamInfoSink *sink = g_streamInfoSink.load())
+        sink->SetInfo(bitrateKbps, sampleRateKhz, channels, synch);
+}
 
 constexpr InputHostCallbacks kCallbacks = {VisOpen,     VisClose,  AnalyzerAddPcm, AnalyzerMode,
                                            AnalyzerAdd, VisAddPcm, VisMode,        VisAdd,
                                            VisSetInfo,  DspActive, DspProcess,     SetInfo};
 
 } // namespace
+
+void SetStreamInfoSink(StreamInfoSink *sink) {
+    g_streamInfoSink.store(sink);
+}
 
 const InputHostCallbacks &HostInputCallbacks() {
     return kCallbacks;

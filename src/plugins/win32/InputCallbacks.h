@@ -1,9 +1,11 @@
 // The host functions every input module finds in its record: stream information, DSP and
-// visualization entry points. They are called on the modules' decoding threads. Until the
-// playback, audio chain and vis subsystems take them over they accept and drop everything,
-// answering as a host with the analyser off, no vis plug-in and no DSP does.
+// visualization entry points. They are called on the modules' decoding threads. setInfo goes to
+// the installed stream-information sink; until the audio chain and vis subsystems take the
+// others over they drop everything, answering as a host with the analyser off, no vis plug-in
+// and no DSP does.
 #pragma once
 
+#include "playback/StreamInfo.h"
 #include "velmor/InputModule.h"
 
 namespace velmor {
@@ -30,5 +32,10 @@ struct InputHostCallbacks {
 // Writes the eleven callbacks into a record (setInfo is left alone: it carries the module's
 // identification token through init).
 void FillHostCallbacks(InputModule &record, const InputHostCallbacks &callbacks);
+
+// The receiver of every module's setInfo, or null (calls are dropped). Install it before the
+// first playback and remove it (null) only after decoding has stopped: a decoding thread may be
+// inside the sink until then. Any thread.
+void SetStreamInfoSink(StreamInfoSink *sink);
 
 } // namespace velmor

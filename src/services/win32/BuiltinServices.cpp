@@ -142,6 +142,14 @@ SystemCallbacks &BuiltinServices::Callbacks() {
     return state_->callbacks;
 }
 
+MetadataApi &BuiltinServices::Metadata() {
+    return state_->metadata;
+}
+
+FileDecodeApi &BuiltinServices::FileDecode() {
+    return state_->decode;
+}
+
 TextFeed &BuiltinServices::VideoFeed() {
     return state_->videoFeed;
 }

@@ -10,6 +10,8 @@
 namespace velmor {
 
 struct App;
+class FileDecodeApi;
+class MetadataApi;
 class TextFeed;
 
 // UI thread only. Create registers "System Callback API", "Brume Config API", "Memory Manager",
@@ -32,6 +34,10 @@ public:
 
     ServiceManager &Registry();
     SystemCallbacks &Callbacks();
+
+    // The services the input plug-in host feeds once its modules are loaded.
+    MetadataApi &Metadata();
+    FileDecodeApi &FileDecode();
 
     // The two feeds, for the windows that push their information texts.
     TextFeed &VideoFeed();

@@ -43,10 +43,53 @@ LRESULT ProbeSubclassing(const std::string &) {
            GetWindowLongPtrW(gSubclassed, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Subclass);
 }
 
+// Code 1100 with a record {wide path, wide title, length} of this process, sent from the
+// player's UI thread (where plug-ins call from) or from a thread of our own; the answer.
+struct WideEntryRecord {
+    const wchar_t *file;
+    const wchar_t *title;
+    int32_t length;
+};
+LRESULT SendEntryRecord(const std::string &path) {
+    static std::wstring file, title = L"Probe title";
+    file.assign(path.begin(), path.end());
+    static WideEntryRecord record;
+    record = {file.c_str(), title.c_str(), 42};
+    return SendMessageW(gSubclassed, WM_USER, reinterpret_cast<WPARAM>(&record), 1100);
+}
+LRESULT ProbeAddRecord(const std::string &path) {
+    return SendEntryRecord(path);
+}
+struct RecordJob {
+    std::string path;
+    LRESULT answer = -1;
+};
+DWORD WINAPI SendRecordThread(void *p) {
+    auto *job = static_cast<RecordJob *>(p);
+    job->answer = SendEntryRecord(job->path);
+    return 0;
+}
+LRESULT ProbeAddRecordFromThread(const std::string &path) {
+    RecordJob job{path};
+    HANDLE thread = CreateThread(nullptr, 0, &SendRecordThread, &job, 0, nullptr);
+    if (!thread)
+        return -1;
+    // The send needs this thread's window procedure: let sent messages in until it is done.
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_SENDMESSAGE) ==
+           WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    CloseHandle(thread);
+    return job.answer;
+}
+
 constexpr Probe kProbes[] = {
     {"ping", ProbePing},
     {"loaded", ProbeLoaded},
     {"subclassing", ProbeSubclassing},
+    {"addrecord", ProbeAddRecord},
+    {"addrecord_thread", ProbeAddRecordFromThread},
 };
 
 LRESULT RunProbe() {

@@ -2,6 +2,9 @@
 // into a capture output (or a real output plug-in), or drives an output plug-in directly.
 //   plugin_harness play IN.dll FILE CAPTURE.raw [--seek MS] [--output OUT.dll] [--ini INI]
 //   plugin_harness info IN.dll FILE FIELD          prints the extended-information value
+//   plugin_harness tag IN.dll FILE FIELD VALUE [FIELD VALUE]...   stages the values, writes
+//   plugin_harness read IN.dll FILE OUT.raw [BITS|float]   decodes through the extended-read
+//       exports; prints the format and length, and the ms the decoding took
 //   plugin_harness write OUT.dll RAW RATE CH BITS NAME INI
 //   plugin_harness configure OUT.dll INI ok|cancel|invalid [DEVICE_INDEX BUFFER_TEXT]
 //       runs the plug-in's settings dialog and drives its controls from a second thread
@@ -266,6 +269,65 @@ int Info(int argc, wchar_t **argv) {
     return 0;
 }
 
+int Tag(int argc, wchar_t **argv) {
+    if (argc < 6 || (argc - 4) % 2 != 0)
+        return 1;
+    HMODULE lib = LoadLibraryW(argv[2]);
+    using SetW = std::int32_t(VELMOR_CDECL *)(const wchar_t *, const char *, const wchar_t *);
+    using WriteInfo = std::int32_t(VELMOR_CDECL *)();
+    auto set =
+        lib ? reinterpret_cast<SetW>(GetProcAddress(lib, "velmorSetExtendedFileInfoW")) : nullptr;
+    auto write =
+        lib ? reinterpret_cast<WriteInfo>(GetProcAddress(lib, "velmorWriteExtendedFileInfo"))
+            : nullptr;
+    if (!set || !write)
+        return 1;
+    for (int i = 4; i + 1 < argc; i += 2)
+        if (!set(argv[3], ToAnsi(argv[i]).c_str(), argv[i + 1]))
+            return 2;
+    return write() ? 0 : 2;
+}
+
+int Read(int argc, wchar_t **argv) {
+    if (argc < 5)
+        return 1;
+    HMODULE lib = LoadLibraryW(argv[2]);
+    const bool asFloat = argc > 5 && !wcscmp(argv[5], L"float");
+    using Open = std::intptr_t(VELMOR_CDECL *)(const wchar_t *, std::int32_t *, std::int32_t *,
+                                               std::int32_t *, std::int32_t *);
+    using GetData =
+        std::int32_t(VELMOR_CDECL *)(std::intptr_t, char *, std::int32_t, std::int32_t *);
+    using Close = void(VELMOR_CDECL *)(std::intptr_t);
+    auto open = lib ? reinterpret_cast<Open>(
+                          GetProcAddress(lib, asFloat ? "velmorGetExtendedRead_openW_float"
+                                                      : "velmorGetExtendedRead_openW"))
+                    : nullptr;
+    auto get = lib ? reinterpret_cast<GetData>(GetProcAddress(lib, "velmorGetExtendedRead_getData"))
+                   : nullptr;
+    auto close =
+        lib ? reinterpret_cast<Close>(GetProcAddress(lib, "velmorGetExtendedRead_close")) : nullptr;
+    if (!open || !get || !close)
+        return 1;
+    std::int32_t length = 0, bits = argc > 5 && !asFloat ? _wtoi(argv[5]) : 0, ch = 0, rate = 0;
+    const DWORD start = GetTickCount();
+    const std::intptr_t h = open(argv[3], &length, &bits, &ch, &rate);
+    if (!h) {
+        std::printf("open failed\n");
+        return 2;
+    }
+    std::vector<char> all, buffer(65536);
+    std::int32_t stop = 0;
+    int n = 0;
+    while ((n = get(h, buffer.data(), static_cast<std::int32_t>(buffer.size()), &stop)) > 0)
+        all.insert(all.end(), buffer.data(), buffer.data() + n);
+    close(h);
+    std::printf("format %d %d %d length %d got %u end %d ms %lu\n", rate, ch, bits, length,
+                static_cast<unsigned>(all.size()), n, GetTickCount() - start);
+    std::ofstream out(argv[4], std::ios::binary);
+    out.write(all.data(), static_cast<std::streamsize>(all.size()));
+    return out && n == 0 ? 0 : 2;
+}
+
 int Write(int argc, wchar_t **argv) {
     if (argc < 9)
         return 1;
@@ -428,6 +490,10 @@ int wmain(int argc, wchar_t **argv) {
         return Info(argc, argv);
     if (!wcscmp(argv[1], L"write"))
         return Write(argc, argv);
+    if (!wcscmp(argv[1], L"tag"))
+        return Tag(argc, argv);
+    if (!wcscmp(argv[1], L"read"))
+        return Read(argc, argv);
     if (!wcscmp(argv[1], L"configure"))
         return Configure(argc, argv);
     return 1;

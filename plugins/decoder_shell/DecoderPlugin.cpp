@@ -1,0 +1,736 @@
+// The codec plug-in shell: one playback at a time on a decoding thread, modelled on in_wave,
+// plus the information and extended-read exports over the codec's Decoder.
+#include "DecoderPlugin.h"
+
+#include "core/Text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace velmor::decoder {
+
+std::unique_ptr<File> File::Open(const wchar_t *path) {
+    if (!path || !*path)
+        return nullptr;
+    HANDLE h =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::make_unique<File>(h);
+}
+
+std::size_t File::Read(void *buffer, std::size_t count) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!ReadFile(handle_, buffer, want, &got, nullptr))
+        return 0;
+    return got;
+}
+
+bool File::Seek(std::uint64_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::uint64_t File::Tell() const {
+    LARGE_INTEGER zero{}, at{};
+    return SetFilePointerEx(handle_, zero, &at, FILE_CURRENT) ? std::uint64_t(at.QuadPart) : 0;
+}
+
+std::uint64_t File::Size() const {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+std::size_t PackSamples(const std::int32_t *samples, std::size_t count, int sourceBits, int outBits,
+                        SampleKind kind, void *out) {
+    if (kind == SampleKind::Float) {
+        const float scale = 1.0f / static_cast<float>(1u << (sourceBits - 1));
+        auto *f = static_cast<float *>(out);
+        for (std::size_t i = 0; i < count; ++i)
+            f[i] = static_cast<float>(samples[i]) * scale;
+        return count * 4;
+    }
+    const int shift = outBits - sourceBits;
+    auto *b = static_cast<std::uint8_t *>(out);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Wider output keeps the value left-justified, as WAVE files store it.
+        const std::int32_t v =
+            shift >= 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(samples[i]) << shift)
+                       : samples[i] >> -shift;
+        switch (outBits) {
+        case 8:
+            *b++ = static_cast<std::uint8_t>(v + 128);
+            break;
+        case 16:
+            *b++ = static_cast<std::uint8_t>(v);
+            *b++ = static_cast<std::uint8_t>(v >> 8);
+            break;
+        default:
+            *b++ = static_cast<std::uint8_t>(v);
+            *b++ = static_cast<std::uint8_t>(v >> 8);
+            *b++ = static_cast<std::uint8_t>(v >> 16);
+            break;
+        }
+    }
+    return count * static_cast<std::size_t>(outBits / 8);
+}
+
+namespace {
+
+constexpr UINT kEndOfTrackMessage = WM_USER + 2;
+constexpr int kBlockFrames = 576; // one vis block per write
+constexpr DWORD kPollMs = 10;
+constexpr std::size_t kTitleChars = 2047;
+
+const Codec *const g_codec = &PluginCodec();
+InputModule g_module{};
+std::string g_description;
+std::string g_extensions;
+
+std::string ToAnsi(std::u16string_view text) {
+    const auto *w = reinterpret_cast<const wchar_t *>(text.data());
+    const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), out.data(), n, nullptr,
+                            nullptr);
+    return out;
+}
+
+std::wstring FromAnsi(const char *text) {
+    if (!text)
+        return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(std::max(n, 1)), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+    out.resize(std::wcslen(out.c_str()));
+    return out;
+}
+
+std::u16string Ascii(const char *text) {
+    return std::u16string(text, text + std::strlen(text));
+}
+
+std::unique_ptr<Decoder> OpenDecoder(const wchar_t *path) {
+    auto file = File::Open(path);
+    return file ? g_codec->open(std::move(file)) : nullptr;
+}
+
+std::int32_t LengthMs(const StreamInfo &info) {
+    if (info.sampleRate == 0 || info.frames == 0)
+        return -1;
+    return static_cast<std::int32_t>(
+        std::min<std::uint64_t>(info.frames * 1000 / info.sampleRate, INT32_MAX));
+}
+
+// A field's value: a tag (UTF-8) or one of the stream's own properties.
+std::optional<std::u16string> FieldValue(const Decoder &d, std::string_view field) {
+    const StreamInfo &info = d.Info();
+    char text[64];
+    if (EqualsNoCase(field, "type"))
+        return u"0";
+    if (EqualsNoCase(field, "length")) {
+        const std::int32_t ms = LengthMs(info);
+        if (ms < 0)
+            return std::nullopt;
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(ms));
+        return Ascii(text);
+    }
+    if (EqualsNoCase(field, "bitrate")) {
+        std::snprintf(text, sizeof text, "%d", info.bitrateKbps);
+        return Ascii(text);
+    }
+    if (EqualsNoCase(field, "formatinformation"))
+        return info.format;
+    if (const auto v = FieldComment(d.Comments(), field))
+        return Utf8ToUtf16(*v);
+    return std::nullopt;
+}
+
+std::u16string Title(const std::wstring &path, const Decoder *d) {
+    if (d) {
+        const auto title = FieldComment(d->Comments(), "title");
+        const auto artist = FieldComment(d->Comments(), "artist");
+        if (title && artist && !title->empty() && !artist->empty())
+            return Utf8ToUtf16(*artist) + u" - " + Utf8ToUtf16(*title);
+        if (title && !title->empty())
+            return Utf8ToUtf16(*title);
+    }
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    if (const auto dot = name.find_last_of(L'.'); dot != std::wstring::npos && dot > 0)
+        name.resize(dot);
+    return std::u16string(name.begin(), name.end());
+}
+
+// The one current playback. Created by play and destroyed by stop, both on the UI thread;
+// the decoder belongs to the decoding thread while it runs.
+class Playback {
+public:
+    Playback(std::wstring path, std::unique_ptr<Decoder> decoder)
+        : path_(std::move(path)), decoder_(std::move(decoder)), info_(decoder_->Info()) {}
+    ~Playback() { Stop(); }
+
+    const StreamInfo &Info() const { return info_; }
+    const std::wstring &Path() const { return path_; }
+    std::u16string TitleText() const { return Title(path_, decoder_.get()); }
+
+    [[nodiscard]] bool Start() {
+        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!wake_)
+            return false;
+        thread_ = CreateThread(nullptr, 0, &Playback::ThreadEntry, this, 0, nullptr);
+        return thread_ != nullptr;
+    }
+    void Stop() {
+        kill_ = true;
+        if (thread_) {
+            SetEvent(wake_);
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        if (wake_) {
+            CloseHandle(wake_);
+            wake_ = nullptr;
+        }
+    }
+    void SetPaused(bool paused) {
+        pauseWanted_ = paused;
+        SetEvent(wake_);
+    }
+    bool Paused() const { return pauseWanted_; }
+    void Seek(int ms) {
+        seekMs_ = std::max(ms, 0);
+        SetEvent(wake_);
+    }
+    int PendingSeek() const { return seekMs_; }
+
+private:
+    static DWORD WINAPI ThreadEntry(void *self) noexcept {
+        try {
+            static_cast<Playback *>(self)->Run();
+        } catch (...) {
+        }
+        return 0;
+    }
+
+    void ApplyPause(OutputModule &out, bool &applied) {
+        const bool wanted = pauseWanted_;
+        if (wanted == applied)
+            return;
+        if (out.pause)
+            out.pause(wanted ? 1 : 0);
+        applied = wanted;
+    }
+
+    // Fills up to one block; fewer frames only at the end of the stream.
+    int ReadBlock(std::uint8_t *pcm) {
+        const int frameBytes = info_.channels * info_.bits / 8;
+        int frames = 0;
+        while (frames < kBlockFrames && !ended_) {
+            const int got = decoder_->Read(pcm + frames * frameBytes, kBlockFrames - frames,
+                                           SampleKind::Integer);
+            if (got <= 0)
+                ended_ = true; // a decoding error ends the track where it broke
+            else
+                frames += got;
+        }
+        return frames;
+    }
+
+    void Run() {
+        OutputModule &out = *g_module.output;
+        const int bits = info_.bits;
+        const int channels = info_.channels;
+        // Room for a DSP plug-in that lengthens the block (up to twice).
+        std::vector<std::uint8_t> pcm(2 * kBlockFrames * channels * 4);
+        bool pausedApplied = false;
+        bool endPosted = false;
+
+        while (!kill_) {
+            ApplyPause(out, pausedApplied);
+            if (const int seek = seekMs_.exchange(-1); seek >= 0) {
+                std::uint64_t frame = std::uint64_t(seek) * info_.sampleRate / 1000;
+                if (info_.frames)
+                    frame = std::min(frame, info_.frames);
+                ended_ = !decoder_->Seek(frame);
+                out.flush(seek);
+                endPosted = false;
+                continue;
+            }
+            if (pausedApplied) {
+                WaitForSingleObject(wake_, 50);
+                continue;
+            }
+            if (ended_) {
+                if (!endPosted && !out.isPlaying()) {
+                    PostMessageW(static_cast<HWND>(g_module.mainWindow), kEndOfTrackMessage, 0, 0);
+                    endPosted = true;
+                }
+                WaitForSingleObject(wake_, kPollMs);
+                continue;
+            }
+            const int frames = ReadBlock(pcm.data());
+            if (frames == 0)
+                continue;
+            const int stamp = out.getWrittenTime();
+            if (frames == kBlockFrames) {
+                if (g_module.visAddPcm)
+                    g_module.visAddPcm(pcm.data(), channels, bits, stamp);
+                if (g_module.analyzerAddPcm)
+                    g_module.analyzerAddPcm(pcm.data(), channels, bits, stamp);
+            }
+            int samples = frames;
+            if (g_module.dspActive && g_module.dspActive() && g_module.dspProcess) {
+                samples = g_module.dspProcess(pcm.data(), samples, bits, channels,
+                                              static_cast<int>(info_.sampleRate));
+                samples = std::clamp(samples, 0, 2 * kBlockFrames);
+            }
+            WriteBlock(out, pcm.data(), samples * channels * bits / 8, pausedApplied);
+        }
+    }
+
+    // Waits for room, honouring stop, seek and pause meanwhile; a seek drops the block.
+    void WriteBlock(OutputModule &out, const std::uint8_t *data, int bytes, bool &pausedApplied) {
+        while (bytes > 0 && !kill_ && seekMs_ < 0) {
+            ApplyPause(out, pausedApplied);
+            if (!pausedApplied && out.canWrite() >= bytes && out.write(data, bytes) == 0)
+                return;
+            WaitForSingleObject(wake_, kPollMs);
+        }
+    }
+
+    std::wstring path_;
+    std::unique_ptr<Decoder> decoder_;
+    StreamInfo info_;
+    bool ended_ = false; // decoding thread only
+    HANDLE thread_ = nullptr;
+    HANDLE wake_ = nullptr;
+    std::atomic<bool> kill_{false};
+    std::atomic<bool> pauseWanted_{false};
+    std::atomic<int> seekMs_{-1};
+};
+
+std::unique_ptr<Playback> g_playback;
+
+void ShowMessage(VelmorWindow parent, const std::u16string &text, const std::u16string &caption) {
+    MessageBoxW(static_cast<HWND>(parent), reinterpret_cast<const wchar_t *>(text.c_str()),
+                reinterpret_cast<const wchar_t *>(caption.c_str()), MB_OK | MB_ICONINFORMATION);
+}
+
+void VELMOR_CDECL Configure(VelmorWindow parent) noexcept {
+    try {
+        ShowMessage(parent, u"У модуля " + std::u16string(g_codec->name) + u" нет настроек.",
+                    u"Модуль " + std::u16string(g_codec->name));
+    } catch (...) {
+    }
+}
+void VELMOR_CDECL About(VelmorWindow parent) noexcept {
+    try {
+        ShowMessage(parent, g_codec->about, u"О модуле " + std::u16string(g_codec->name));
+    } catch (...) {
+    }
+}
+void VELMOR_CDECL Init() noexcept {}
+void VELMOR_CDECL Quit() noexcept {
+    g_playback.reset();
+}
+
+void VELMOR_CDECL GetFileInfo(const void *path, void *titleOut, std::int32_t *lengthOut) noexcept {
+    try {
+        std::u16string title;
+        std::int32_t length = -1;
+        if (!path) {
+            if (!g_playback)
+                return;
+            title = g_playback->TitleText();
+            length = LengthMs(g_playback->Info());
+        } else {
+            const auto *wide = static_cast<const wchar_t *>(path);
+            const auto d = OpenDecoder(wide);
+            title = Title(wide, d.get());
+            if (d)
+                length = LengthMs(d->Info());
+        }
+        if (lengthOut)
+            *lengthOut = length;
+        if (titleOut) {
+            auto *out = static_cast<char16_t *>(titleOut);
+            const std::u16string_view cut = CutUtf16(title, kTitleChars);
+            std::copy(cut.begin(), cut.end(), out);
+            out[cut.size()] = u'\0';
+        }
+    } catch (...) {
+    }
+}
+
+std::int32_t VELMOR_CDECL InfoBox(const void *path, VelmorWindow parent) noexcept {
+    try {
+        const auto d = OpenDecoder(static_cast<const wchar_t *>(path));
+        std::u16string text;
+        if (!d) {
+            text = u"Файл не читается как " + std::u16string(g_codec->name) + u".";
+        } else {
+            text = d->Info().format;
+            if (const auto ms = FieldValue(*d, "length"))
+                text += u"\nДлительность: " + *ms + u" мс";
+            for (const VorbisCommentEntry &e : d->Comments().entries)
+                text += u"\n" + Utf8ToUtf16(e.key) + u": " + Utf8ToUtf16(e.value);
+        }
+        ShowMessage(parent, text, u"Файл " + std::u16string(g_codec->name));
+    } catch (...) {
+    }
+    return 1; // nothing was edited
+}
+
+std::int32_t VELMOR_CDECL ClaimsFile(const void *) noexcept {
+    return 0;
+}
+
+std::int32_t VELMOR_CDECL Play(const void *path) noexcept {
+    try {
+        g_playback.reset();
+        OutputModule *out = g_module.output;
+        if (!path || !out)
+            return 1;
+        const auto *wide = static_cast<const wchar_t *>(path);
+        auto d = OpenDecoder(wide);
+        if (!d)
+            return 1;
+        const StreamInfo info = d->Info();
+        const int latency =
+            out->open(static_cast<int>(info.sampleRate), info.channels, info.bits, -1, -1);
+        if (latency < 0)
+            return 1;
+        auto playback = std::make_unique<Playback>(wide, std::move(d));
+        g_module.seekable = 1;
+        if (g_module.visOpen)
+            g_module.visOpen(latency, static_cast<int>(info.sampleRate));
+        if (g_module.setInfo)
+            g_module.setInfo(info.bitrateKbps, static_cast<int>(info.sampleRate / 1000),
+                             info.channels, 1);
+        if (!playback->Start()) {
+            if (g_module.visClose)
+                g_module.visClose();
+            out->close();
+            return 1;
+        }
+        g_playback = std::move(playback);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+void VELMOR_CDECL Pause() noexcept {
+    if (g_playback)
+        g_playback->SetPaused(true);
+}
+void VELMOR_CDECL Unpause() noexcept {
+    if (g_playback)
+        g_playback->SetPaused(false);
+}
+std::int32_t VELMOR_CDECL IsPaused() noexcept {
+    return g_playback && g_playback->Paused();
+}
+void VELMOR_CDECL Stop() noexcept {
+    if (!g_playback)
+        return;
+    g_playback.reset(); // joins the decoding thread before the output is closed
+    if (g_module.output)
+        g_module.output->close();
+    if (g_module.visClose)
+        g_module.visClose();
+}
+std::int32_t VELMOR_CDECL GetLength() noexcept {
+    return g_playback ? LengthMs(g_playback->Info()) : -1;
+}
+std::int32_t VELMOR_CDECL GetOutputTime() noexcept {
+    if (!g_playback || !g_module.output)
+        return 0;
+    if (const int seek = g_playback->PendingSeek(); seek >= 0)
+        return seek;
+    return g_module.output->getOutputTime();
+}
+void VELMOR_CDECL SetOutputTime(std::int32_t ms) noexcept {
+    if (!g_playback)
+        return;
+    const std::int32_t length = GetLength();
+    g_playback->Seek(length >= 0 ? std::min(ms, length) : ms);
+}
+void VELMOR_CDECL SetVolume(std::int32_t volume) noexcept {
+    if (g_module.output)
+        g_module.output->setVolume(volume);
+}
+void VELMOR_CDECL SetPan(std::int32_t pan) noexcept {
+    if (g_module.output)
+        g_module.output->setPan(pan);
+}
+
+template <typename Char>
+std::int32_t CopyOut(const std::u16string &value, Char *buffer, std::int32_t length) {
+    if (!buffer || length <= 0)
+        return 0;
+    std::basic_string<Char> text;
+    if constexpr (sizeof(Char) == 1)
+        text = ToAnsi(value);
+    else
+        text.assign(value.begin(), value.end());
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(length - 1));
+    std::copy_n(text.begin(), n, buffer);
+    buffer[n] = Char{};
+    return 1;
+}
+
+template <typename Char>
+std::int32_t ExtendedInfo(const wchar_t *path, const char *field, Char *buffer,
+                          std::int32_t length) {
+    if (buffer && length > 0)
+        buffer[0] = Char{};
+    if (!field)
+        return 0;
+    if (EqualsNoCase(std::string_view(field), "type"))
+        return CopyOut(u"0", buffer, length);
+    const auto d = OpenDecoder(path);
+    if (!d)
+        return 0;
+    const auto value = FieldValue(*d, field);
+    return value ? CopyOut(*value, buffer, length) : 0;
+}
+
+// Staged tag edits: one file at a time, as the player edits one file's tags and then writes.
+struct StagedTags {
+    std::mutex lock;
+    std::wstring path;
+    std::optional<VorbisComments> comments;
+};
+StagedTags g_staged;
+
+std::int32_t Stage(const std::wstring &path, const char *field, const std::string &utf8) {
+    if (!g_codec->writeComments || path.empty() || !field || CommentKeysForField(field).empty())
+        return 0;
+    std::lock_guard guard(g_staged.lock);
+    if (!g_staged.comments || g_staged.path != path) {
+        const auto d = OpenDecoder(path.c_str());
+        if (!d)
+            return 0;
+        g_staged.path = path;
+        g_staged.comments = d->Comments();
+    }
+    return SetFieldComment(*g_staged.comments, field, utf8) ? 1 : 0;
+}
+
+// An extended-read handle: the decoder and the delivered format.
+struct Reader {
+    std::unique_ptr<Decoder> decoder;
+    SampleKind kind;
+    int bits;
+};
+
+} // namespace
+
+InputModule *ModuleRecord() noexcept {
+    try {
+        const Codec &codec = *g_codec;
+        g_description = ToAnsi(codec.description);
+        g_extensions = codec.extensions;
+        g_extensions.push_back('\0');
+        g_extensions += ToAnsi(codec.filterName);
+        g_extensions.push_back('\0');
+        g_extensions.push_back('\0');
+    } catch (...) {
+        return nullptr;
+    }
+    g_module.version = VELMOR_INPUT_VERSION | 0x01000000; // wide paths
+    g_module.description = g_description.c_str();
+    g_module.extensionList = g_extensions.c_str();
+    g_module.seekable = 1;
+    g_module.flags = VELMOR_INPUT_USES_OUTPUT;
+    g_module.configure = Configure;
+    g_module.about = About;
+    g_module.init = Init;
+    g_module.quit = Quit;
+    g_module.getFileInfo = GetFileInfo;
+    g_module.infoBox = InfoBox;
+    g_module.claimsFile = ClaimsFile;
+    g_module.play = Play;
+    g_module.pause = Pause;
+    g_module.unpause = Unpause;
+    g_module.isPaused = IsPaused;
+    g_module.stop = decoder::Stop;
+    g_module.getLength = GetLength;
+    g_module.getOutputTime = GetOutputTime;
+    g_module.setOutputTime = SetOutputTime;
+    g_module.setVolume = SetVolume;
+    g_module.setPan = SetPan;
+    return &g_module;
+}
+
+std::int32_t GetExtendedInfoA(const char *path, const char *field, char *buffer,
+                              std::int32_t length) noexcept {
+    try {
+        return ExtendedInfo(FromAnsi(path).c_str(), field, buffer, length);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t GetExtendedInfoW(const wchar_t *path, const char *field, wchar_t *buffer,
+                              std::int32_t length) noexcept {
+    try {
+        return ExtendedInfo(path, field, buffer, length);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t SetExtendedInfoA(const char *path, const char *field, const char *value) noexcept {
+    try {
+        const std::wstring wide = FromAnsi(value);
+        return Stage(FromAnsi(path), field, Utf16ToUtf8(std::u16string(wide.begin(), wide.end())));
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t SetExtendedInfoW(const wchar_t *path, const char *field,
+                              const wchar_t *value) noexcept {
+    try {
+        const std::wstring wide = value ? value : L"";
+        return Stage(path ? path : L"", field,
+                     Utf16ToUtf8(std::u16string(wide.begin(), wide.end())));
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t WriteExtendedInfo() noexcept {
+    try {
+        std::lock_guard guard(g_staged.lock);
+        if (!g_staged.comments || !g_codec->writeComments)
+            return 0;
+        const bool ok = g_codec->writeComments(g_staged.path, *g_staged.comments);
+        g_staged.comments.reset();
+        return ok ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::intptr_t ReadOpen(const wchar_t *path, std::int32_t *lengthOut, std::int32_t *bits,
+                       std::int32_t *channels, std::int32_t *rate, SampleKind kind) noexcept {
+    try {
+        auto d = OpenDecoder(path);
+        if (!d)
+            return 0;
+        const StreamInfo &info = d->Info();
+        int outBits = info.bits;
+        if (kind == SampleKind::Float)
+            outBits = 32;
+        else if (bits && (*bits == 8 || *bits == 16 || *bits == 24))
+            outBits = *bits;
+        if (bits)
+            *bits = outBits;
+        if (channels)
+            *channels = info.channels;
+        if (rate)
+            *rate = static_cast<std::int32_t>(info.sampleRate);
+        if (lengthOut) {
+            const std::uint64_t bytes = info.frames * info.channels * (outBits / 8);
+            *lengthOut = info.frames && bytes <= INT32_MAX ? static_cast<std::int32_t>(bytes) : -1;
+        }
+        auto *r = new Reader{std::move(d), kind, outBits};
+        return reinterpret_cast<std::intptr_t>(r);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::intptr_t ReadOpenA(const char *path, std::int32_t *lengthOut, std::int32_t *bits,
+                        std::int32_t *channels, std::int32_t *rate, SampleKind kind) noexcept {
+    try {
+        return ReadOpen(FromAnsi(path).c_str(), lengthOut, bits, channels, rate, kind);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int32_t ReadData(std::intptr_t handle, char *buffer, std::int32_t length,
+                      std::int32_t *stop) noexcept {
+    try {
+        auto *r = reinterpret_cast<Reader *>(handle);
+        if (!r || !buffer || length <= 0)
+            return -1;
+        const StreamInfo &info = r->decoder->Info();
+        const int nativeBits = r->kind == SampleKind::Float ? 32 : info.bits;
+        const int frameBytes = info.channels * nativeBits / 8;
+        const int outFrameBytes = info.channels * r->bits / 8;
+        const int wantFrames = length / outFrameBytes;
+        if (wantFrames == 0)
+            return -1;
+        std::vector<std::uint8_t> native(static_cast<std::size_t>(wantFrames) * frameBytes);
+        int frames = 0;
+        while (frames < wantFrames && !(stop && *stop)) {
+            const int got =
+                r->decoder->Read(native.data() + frames * frameBytes, wantFrames - frames, r->kind);
+            if (got < 0)
+                return frames ? frames * outFrameBytes : -1;
+            if (got == 0)
+                break;
+            frames += got;
+        }
+        if (r->kind == SampleKind::Float || r->bits == info.bits) {
+            std::memcpy(buffer, native.data(), static_cast<std::size_t>(frames) * frameBytes);
+            return frames * frameBytes;
+        }
+        // Re-pack to the wanted width through 32-bit values.
+        const std::size_t count = static_cast<std::size_t>(frames) * info.channels;
+        std::vector<std::int32_t> wide(count);
+        const int in = info.bits / 8;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t *p = native.data() + i * in;
+            std::int32_t v = 0;
+            if (in == 1)
+                v = std::int32_t{p[0]} - 128;
+            else if (in == 2)
+                v = static_cast<std::int16_t>(p[0] | p[1] << 8);
+            else
+                v = static_cast<std::int32_t>(
+                        static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) << 8) >>
+                    8;
+            wide[i] = v;
+        }
+        return static_cast<std::int32_t>(
+            PackSamples(wide.data(), count, info.bits, r->bits, SampleKind::Integer, buffer));
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::int32_t ReadSetTime(std::intptr_t handle, std::int32_t ms) noexcept {
+    try {
+        auto *r = reinterpret_cast<Reader *>(handle);
+        if (!r || ms < 0)
+            return 0;
+        const std::uint64_t frame = std::uint64_t(ms) * r->decoder->Info().sampleRate / 1000;
+        return r->decoder->Seek(frame) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void ReadClose(std::intptr_t handle) noexcept {
+    delete reinterpret_cast<Reader *>(handle);
+}
+
+} // namespace velmor::decoder

@@ -1,0 +1,226 @@
+// in_flac.dll: plays native FLAC files with libFLAC, bit-exact, with sample-accurate seeking
+// and Vorbis comment tags (read and written).
+#include "FlacLayout.h"
+#include "decoder_shell/DecoderPlugin.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace velmor::inflac {
+namespace {
+
+using decoder::File;
+using decoder::SampleKind;
+using decoder::StreamInfo;
+
+// Output width for a stream's bits per sample: the WAVE container that holds it.
+int OutputBits(int sourceBits) {
+    if (sourceBits <= 8)
+        return 8;
+    if (sourceBits <= 16)
+        return 16;
+    return 24;
+}
+
+class FlacDecoder final : public decoder::Decoder {
+public:
+    explicit FlacDecoder(std::unique_ptr<File> file) : file_(std::move(file)) {}
+    ~FlacDecoder() override {
+        if (decoder_)
+            FLAC__stream_decoder_delete(decoder_);
+    }
+
+    // Reads the metadata and decodes the first frame: a file that yields no audio is refused.
+    [[nodiscard]] bool Open() {
+        const auto layout = ReadFlacLayout(*file_);
+        if (!layout)
+            return false;
+        comments_ = ReadFlacComments(*file_, *layout);
+        if (!file_->Seek(0))
+            return false;
+        decoder_ = FLAC__stream_decoder_new();
+        if (!decoder_)
+            return false;
+        FLAC__stream_decoder_set_md5_checking(decoder_, false);
+        if (FLAC__stream_decoder_init_stream(decoder_, ReadCb, SeekCb, TellCb, LengthCb, EofCb,
+                                             WriteCb, MetadataCb, ErrorCb,
+                                             this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            return false;
+        if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !haveInfo_)
+            return false;
+        if (!Fill() || pending_.empty())
+            return false;
+        const std::uint64_t audioBytes = file_->Size() - layout->audioOffset;
+        if (info_.frames)
+            info_.bitrateKbps =
+                static_cast<int>(audioBytes * 8 * info_.sampleRate / (info_.frames * 1000));
+        char text[96];
+        std::snprintf(text, sizeof text, "FLAC %d bit, %u Hz, %d ch, %d kbps", sourceBits_,
+                      static_cast<unsigned>(info_.sampleRate), info_.channels, info_.bitrateKbps);
+        info_.format.assign(text, text + std::strlen(text));
+        return true;
+    }
+
+    const StreamInfo &Info() const override { return info_; }
+    const VorbisComments &Comments() const override { return comments_; }
+
+    int Read(void *out, int maxFrames, SampleKind kind) override {
+        if (pendingAt_ >= pending_.size()) {
+            if (!Fill())
+                return -1;
+            if (pending_.empty())
+                return 0;
+        }
+        const std::size_t channels = static_cast<std::size_t>(info_.channels);
+        const std::size_t frames =
+            std::min<std::size_t>(maxFrames, (pending_.size() - pendingAt_) / channels);
+        decoder::PackSamples(pending_.data() + pendingAt_, frames * channels, sourceBits_,
+                             info_.bits, kind, out);
+        pendingAt_ += frames * channels;
+        return static_cast<int>(frames);
+    }
+
+    bool Seek(std::uint64_t frame) override {
+        pending_.clear();
+        pendingAt_ = 0;
+        if (info_.frames && frame >= info_.frames) {
+            atEnd_ = true;
+            return true;
+        }
+        atEnd_ = false;
+        failed_ = false;
+        if (FLAC__stream_decoder_seek_absolute(decoder_, frame))
+            return true;
+        // A failed seek leaves the decoder needing a flush before it decodes again.
+        FLAC__stream_decoder_flush(decoder_);
+        pending_.clear();
+        return false;
+    }
+
+private:
+    // Decodes frames until some samples are pending or the stream ends; false on an error.
+    bool Fill() {
+        pending_.clear();
+        pendingAt_ = 0;
+        while (pending_.empty() && !atEnd_) {
+            if (!FLAC__stream_decoder_process_single(decoder_) || failed_)
+                return false;
+            const auto state = FLAC__stream_decoder_get_state(decoder_);
+            if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
+                atEnd_ = true;
+            else if (state > FLAC__STREAM_DECODER_END_OF_STREAM)
+                return false;
+        }
+        return true;
+    }
+
+    static FlacDecoder &Self(void *data) { return *static_cast<FlacDecoder *>(data); }
+
+    static FLAC__StreamDecoderReadStatus ReadCb(const FLAC__StreamDecoder *, FLAC__byte buffer[],
+                                                size_t *bytes, void *data) {
+        if (*bytes == 0)
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        *bytes = Self(data).file_->Read(buffer, *bytes);
+        return *bytes ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
+                      : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    static FLAC__StreamDecoderSeekStatus SeekCb(const FLAC__StreamDecoder *, FLAC__uint64 offset,
+                                                void *data) {
+        return Self(data).file_->Seek(offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                              : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+    static FLAC__StreamDecoderTellStatus TellCb(const FLAC__StreamDecoder *, FLAC__uint64 *offset,
+                                                void *data) {
+        *offset = Self(data).file_->Tell();
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+    static FLAC__StreamDecoderLengthStatus LengthCb(const FLAC__StreamDecoder *,
+                                                    FLAC__uint64 *length, void *data) {
+        *length = Self(data).file_->Size();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+    static FLAC__bool EofCb(const FLAC__StreamDecoder *, void *data) {
+        File &f = *Self(data).file_;
+        return f.Tell() >= f.Size();
+    }
+    static FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder *,
+                                                  const FLAC__Frame *frame,
+                                                  const FLAC__int32 *const buffer[], void *data) {
+        FlacDecoder &self = Self(data);
+        const unsigned channels = frame->header.channels;
+        // A frame that contradicts the stream's header cannot be delivered as this stream.
+        if (!self.haveInfo_ || channels != static_cast<unsigned>(self.info_.channels) ||
+            frame->header.bits_per_sample != static_cast<unsigned>(self.sourceBits_)) {
+            self.failed_ = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        const unsigned n = frame->header.blocksize;
+        const std::size_t base = self.pending_.size();
+        self.pending_.resize(base + std::size_t{n} * channels);
+        std::int32_t *out = self.pending_.data() + base;
+        for (unsigned i = 0; i < n; ++i)
+            for (unsigned c = 0; c < channels; ++c)
+                *out++ = buffer[c][i];
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    static void MetadataCb(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *m, void *data) {
+        if (m->type != FLAC__METADATA_TYPE_STREAMINFO)
+            return;
+        FlacDecoder &self = Self(data);
+        const auto &s = m->data.stream_info;
+        if (s.sample_rate == 0 || s.channels == 0 || s.channels > 8 || s.bits_per_sample < 4 ||
+            s.bits_per_sample > 32)
+            return;
+        self.haveInfo_ = true;
+        self.sourceBits_ = static_cast<int>(s.bits_per_sample);
+        self.info_.sampleRate = s.sample_rate;
+        self.info_.channels = static_cast<int>(s.channels);
+        self.info_.bits = OutputBits(self.sourceBits_);
+        self.info_.frames = s.total_samples;
+    }
+    static void ErrorCb(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *) {
+        // Lost sync and bad frames are skipped by libFLAC; the stream goes on where it can.
+    }
+
+    std::unique_ptr<File> file_;
+    FLAC__StreamDecoder *decoder_ = nullptr;
+    StreamInfo info_;
+    VorbisComments comments_;
+    int sourceBits_ = 0;
+    bool haveInfo_ = false;
+    bool atEnd_ = false;
+    bool failed_ = false;
+    std::vector<std::int32_t> pending_; // decoded, interleaved, not yet delivered
+    std::size_t pendingAt_ = 0;
+};
+
+std::unique_ptr<decoder::Decoder> OpenFlac(std::unique_ptr<File> file) {
+    auto d = std::make_unique<FlacDecoder>(std::move(file));
+    if (!d->Open())
+        return nullptr;
+    return d;
+}
+
+const decoder::Codec kFlac = {
+    u"FLAC",
+    u"Модуль FLAC Velmor 1.0",
+    "FLAC;FLA",
+    u"Файлы FLAC (*.FLAC)",
+    u"Модуль чтения FLAC для Velmor\n"
+    u"Без потерь, 8–32 бит, до 8 каналов; теги Vorbis comment.\n\n"
+    u"Использует libFLAC 1.4.2 и libogg 1.3.5.\n"
+    u"© 2000–2009 Josh Coalson, © 2011–2022 Xiph.Org Foundation.\n"
+    u"Распространяются по лицензии BSD (3 пункта): копирование и изменение разрешены при "
+    u"сохранении уведомления об авторских правах; без гарантий.",
+    OpenFlac,
+    WriteFlacComments,
+};
+
+} // namespace
+} // namespace velmor::inflac
+
+using velmor::InputModule;
+VELMOR_DECODER_PLUGIN_EXPORTS(velmor::inflac::kFlac)

@@ -1,0 +1,165 @@
+// in_vorbis.dll: plays Ogg Vorbis files with libvorbisfile: 16-bit output as the reference
+// decoder rounds it, exact lengths and sample-accurate seeking, Vorbis comment tags.
+#include "decoder_shell/DecoderPlugin.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace velmor::invorbis {
+namespace {
+
+using decoder::File;
+using decoder::SampleKind;
+using decoder::StreamInfo;
+
+constexpr int kBits = 16;
+
+class VorbisDecoder final : public decoder::Decoder {
+public:
+    explicit VorbisDecoder(std::unique_ptr<File> file) : file_(std::move(file)) {}
+    ~VorbisDecoder() override {
+        if (opened_)
+            ov_clear(&vf_);
+    }
+
+    [[nodiscard]] bool Open() {
+        const ov_callbacks callbacks = {ReadCb, SeekCb, nullptr, TellCb};
+        if (ov_open_callbacks(this, &vf_, nullptr, 0, callbacks) != 0)
+            return false;
+        opened_ = true;
+        const vorbis_info *vi = ov_info(&vf_, -1);
+        if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate < 1 || !ov_seekable(&vf_))
+            return false;
+        info_.sampleRate = static_cast<std::uint32_t>(vi->rate);
+        info_.channels = vi->channels;
+        info_.bits = kBits;
+        const ogg_int64_t total = ov_pcm_total(&vf_, -1);
+        info_.frames = total > 0 ? static_cast<std::uint64_t>(total) : 0;
+        long bitrate = ov_bitrate(&vf_, -1);
+        if (bitrate <= 0 && info_.frames) // short files: the whole file over its duration
+            bitrate = static_cast<long>(file_->Size() * 8 * info_.sampleRate / info_.frames);
+        info_.bitrateKbps = bitrate > 0 ? static_cast<int>((bitrate + 500) / 1000) : 0;
+        ReadComments();
+        // A stream whose first packets do not decode is refused here, not at play time.
+        char probe[4096];
+        int link = 0;
+        if (ov_read(&vf_, probe, sizeof probe, 0, 2, 1, &link) <= 0 || ov_pcm_seek(&vf_, 0) != 0)
+            return false;
+        char text[96];
+        std::snprintf(text, sizeof text, "Ogg Vorbis %u Hz, %d ch, %d kbps (average)",
+                      static_cast<unsigned>(info_.sampleRate), info_.channels, info_.bitrateKbps);
+        info_.format.assign(text, text + std::strlen(text));
+        return true;
+    }
+
+    const StreamInfo &Info() const override { return info_; }
+    const VorbisComments &Comments() const override { return comments_; }
+
+    int Read(void *out, int maxFrames, SampleKind kind) override {
+        for (int holes = 0; holes < 64; ++holes) {
+            int link = 0;
+            long frames = 0;
+            if (kind == SampleKind::Integer) {
+                const long bytes = ov_read(&vf_, static_cast<char *>(out),
+                                           maxFrames * info_.channels * 2, 0, 2, 1, &link);
+                frames = bytes > 0 ? bytes / (info_.channels * 2) : bytes;
+            } else {
+                float **pcm = nullptr;
+                frames = ov_read_float(&vf_, &pcm, maxFrames, &link);
+                if (frames > 0) {
+                    auto *f = static_cast<float *>(out);
+                    for (long i = 0; i < frames; ++i)
+                        for (int c = 0; c < info_.channels; ++c)
+                            *f++ = pcm[c][i];
+                }
+            }
+            if (frames == OV_HOLE)
+                continue; // a gap in the data: the next packet follows
+            if (frames <= 0)
+                return frames == 0 ? 0 : -1;
+            // A chained link of another format cannot continue this output: end there.
+            const vorbis_info *vi = ov_info(&vf_, link);
+            if (!vi || vi->channels != info_.channels ||
+                static_cast<std::uint32_t>(vi->rate) != info_.sampleRate)
+                return 0;
+            return static_cast<int>(frames);
+        }
+        return -1;
+    }
+
+    bool Seek(std::uint64_t frame) override {
+        if (info_.frames && frame > info_.frames)
+            frame = info_.frames;
+        return ov_pcm_seek(&vf_, static_cast<ogg_int64_t>(frame)) == 0;
+    }
+
+private:
+    // The comment header as the codec stores it, read through the shared parser.
+    void ReadComments() {
+        vorbis_comment *vc = ov_comment(&vf_, -1);
+        ogg_packet packet{};
+        if (!vc || vorbis_commentheader_out(vc, &packet) != 0)
+            return;
+        constexpr long kHeader = 7; // packet type and "vorbis"
+        if (packet.bytes > kHeader)
+            if (auto c = ParseVorbisComment(
+                    {packet.packet + kHeader, static_cast<std::size_t>(packet.bytes - kHeader)}))
+                comments_ = std::move(*c);
+        ogg_packet_clear(&packet);
+    }
+
+    static std::size_t ReadCb(void *buffer, std::size_t size, std::size_t count, void *data) {
+        if (size == 0)
+            return 0;
+        return static_cast<VorbisDecoder *>(data)->file_->Read(buffer, size * count) / size;
+    }
+    static int SeekCb(void *data, ogg_int64_t offset, int whence) {
+        File &f = *static_cast<VorbisDecoder *>(data)->file_;
+        std::int64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = static_cast<std::int64_t>(f.Tell());
+        else if (whence == SEEK_END)
+            base = static_cast<std::int64_t>(f.Size());
+        const std::int64_t to = base + offset;
+        return to >= 0 && f.Seek(static_cast<std::uint64_t>(to)) ? 0 : -1;
+    }
+    static long TellCb(void *data) {
+        return static_cast<long>(static_cast<VorbisDecoder *>(data)->file_->Tell());
+    }
+
+    std::unique_ptr<File> file_;
+    OggVorbis_File vf_{};
+    bool opened_ = false;
+    StreamInfo info_;
+    VorbisComments comments_;
+};
+
+std::unique_ptr<decoder::Decoder> OpenVorbis(std::unique_ptr<File> file) {
+    auto d = std::make_unique<VorbisDecoder>(std::move(file));
+    if (!d->Open())
+        return nullptr;
+    return d;
+}
+
+const decoder::Codec kVorbis = {
+    u"Ogg Vorbis",
+    u"Модуль Ogg Vorbis Velmor 1.0",
+    "OGG;OGA",
+    u"Файлы Ogg Vorbis (*.OGG)",
+    u"Модуль чтения Ogg Vorbis для Velmor\n"
+    u"До 8 каналов, точная длина и перемотка; теги Vorbis comment (только чтение).\n\n"
+    u"Использует libvorbis и libvorbisfile 1.3.7 и libogg 1.3.5.\n"
+    u"© 1994–2020 Xiph.Org Foundation.\n"
+    u"Распространяются по лицензии BSD (3 пункта): копирование и изменение разрешены при "
+    u"сохранении уведомления об авторских правах; без гарантий.",
+    OpenVorbis,
+    nullptr,
+};
+
+} // namespace
+} // namespace velmor::invorbis
+
+using velmor::InputModule;
+VELMOR_DECODER_PLUGIN_EXPORTS(velmor::invorbis::kVorbis)

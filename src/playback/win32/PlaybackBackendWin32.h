@@ -1,0 +1,50 @@
+// The playback controller's backend over the input and output plug-in hosts: chooses the module
+// for a path, binds the configured output module into it and drives it; plus the system clock.
+#pragma once
+
+#include "playback/PlaybackController.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmor {
+
+class ConfigStore;
+class InputPluginHost;
+class OutputPluginHost;
+
+// UI thread. The hosts and the configuration must outlive the backend; mainWindow gives the
+// window over which a missing output module is reported (may return null).
+class Win32PlaybackBackend final : public PlaybackBackend {
+public:
+    Win32PlaybackBackend(InputPluginHost &inputs, OutputPluginHost &outputs, ConfigStore &config,
+                         std::function<HWND()> mainWindow);
+    ~Win32PlaybackBackend() override;
+
+    [[nodiscard]] PlaybackModule *Open(std::u16string_view path) override;
+    [[nodiscard]] std::string AnsiPath(std::u16string_view path) override;
+
+private:
+    class Driver;
+
+    InputPluginHost &inputs_;
+    OutputPluginHost &outputs_;
+    ConfigStore &config_;
+    std::function<HWND()> mainWindow_;
+    // One driver per module record, made on first use.
+    std::vector<std::unique_ptr<Driver>> drivers_;
+};
+
+// GetTickCount and Sleep.
+class Win32PlaybackClock final : public PlaybackClock {
+public:
+    [[nodiscard]] std::uint32_t NowMs() override { return GetTickCount(); }
+    void SleepMs(int ms) override { Sleep(static_cast<DWORD>(ms < 0 ? 0 : ms)); }
+};
+
+} // namespace velmor

@@ -1,0 +1,1018 @@
+// The playlist model: one array of entries under a re-entrant lock, with running length sums
+// and a shuffle order kept in step with every change.
+#include "playlist/Playlist.h"
+
+#include "core/Text.h"
+#include "platform/CodePage.h"
+#include "plugins/AnsiPath.h"
+#include "services/RandomNumberApi.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <utility>
+
+namespace velmor {
+namespace {
+
+// Spare slots added when the array grows, and the free slots that make it shrink.
+constexpr std::size_t kSpareSlots = 512;
+// Narrow buffers, terminator included.
+constexpr std::size_t kAnsiPathBytes = 255;
+constexpr std::size_t kAnsiTitleBytes = 399;
+
+class DefaultSettings final : public PlaylistSettings {};
+DefaultSettings gDefaultSettings;
+
+bool IsSpace(char16_t c) {
+    return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+std::u16string_view Trim(std::u16string_view text) {
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::u16string Bounded(std::u16string_view text, std::size_t maxChars) {
+    return std::u16string(CutUtf16(text, maxChars));
+}
+
+std::string BoundedNarrow(std::string_view text, std::size_t maxBytes) {
+    return std::string(text.substr(0, std::min(text.size(), maxBytes)));
+}
+
+// The title shown before the file is read: a URL as it is, else the file name without folder
+// and extension.
+std::u16string PlaceholderTitle(std::u16string_view path) {
+    if (IsUrlPath(path))
+        return Bounded(path, kPlaylistTitleChars);
+    std::u16string_view name = PathFileName(CutUtf16(path, 1023));
+    const std::size_t dot = name.rfind(u'.');
+    if (dot != std::u16string_view::npos && dot > 0)
+        name = name.substr(0, dot);
+    return Bounded(name, kPlaylistTitleChars);
+}
+
+bool SamePath(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && FoldedCompare(a, b) == 0;
+}
+
+std::string NarrowCut(std::u16string_view text, std::size_t buffer) {
+    std::string narrow = WideToAnsi(text);
+    if (narrow.size() >= buffer)
+        narrow.resize(buffer - 1);
+    return narrow;
+}
+
+} // namespace
+
+// ---- lock ----
+
+Playlist::Guard::Guard(const Playlist &playlist) : playlist_(playlist) {
+    playlist_.Lock();
+}
+Playlist::Guard::~Guard() {
+    playlist_.Unlock();
+}
+
+void Playlist::Lock() const {
+    lock_.lock();
+    if (depth_++ == 0)
+        owner_.store(std::this_thread::get_id());
+}
+
+void Playlist::Unlock() const {
+    bool notify = false;
+    PlaylistObserver *observer = observer_;
+    if (--depth_ == 0) {
+        owner_.store(std::thread::id());
+        notify = changed_;
+        changed_ = false;
+    }
+    lock_.unlock();
+    if (notify && observer != nullptr)
+        observer->OnPlaylistChanged();
+}
+
+bool Playlist::HeldByThisThread() const {
+    return owner_.load() == std::this_thread::get_id();
+}
+
+// ---- construction and wiring ----
+
+Playlist::Playlist(RandomSource &random) : shuffleOrder_(random) {}
+Playlist::~Playlist() = default;
+
+void Playlist::SetSettings(PlaylistSettings *settings) {
+    Guard guard(*this);
+    settings_ = settings;
+}
+void Playlist::SetTitleSource(TitleSource *titles) {
+    Guard guard(*this);
+    titles_ = titles;
+}
+void Playlist::SetObserver(PlaylistObserver *observer) {
+    Guard guard(*this);
+    observer_ = observer;
+}
+void Playlist::SetRandom(RandomSource &random) {
+    Guard guard(*this);
+    shuffleOrder_.SetRandom(random);
+}
+
+PlaylistSettings &Playlist::Settings() const {
+    return settings_ != nullptr ? *settings_ : gDefaultSettings;
+}
+
+// ---- internals ----
+
+void Playlist::Changed() {
+    changed_ = true;
+    modified_ = true;
+}
+
+void Playlist::Account(const PlaylistEntry &entry, int sign) {
+    if (entry.lengthSeconds >= 0)
+        totals_.seconds += sign * static_cast<int64_t>(entry.lengthSeconds);
+    else
+        totals_.unknown += sign;
+    if (entry.selected == 0)
+        return;
+    totals_.selectedCount += sign;
+    if (entry.lengthSeconds >= 0)
+        totals_.selectedSeconds += sign * static_cast<int64_t>(entry.lengthSeconds);
+    else
+        totals_.selectedUnknown += sign;
+}
+
+// Grows by half again (at least 512 spare slots) so long loads reallocate rarely.
+void Playlist::Reserve(std::size_t n) {
+    const std::size_t capacity = entries_.capacity();
+    if (n > capacity)
+        entries_.reserve(std::max(n + kSpareSlots, capacity + capacity / 2));
+}
+
+// After a deletion (n = the new count + 1): shrinks to exactly n once more than 512 slots are
+// free. Only deletions shrink, so the spare room of geometric growth survives appends.
+void Playlist::ShrinkFor(std::size_t n) {
+    if (n + kSpareSlots < entries_.capacity()) {
+        std::vector<PlaylistEntry> smaller;
+        smaller.reserve(n);
+        std::move(entries_.begin(), entries_.end(), std::back_inserter(smaller));
+        entries_.swap(smaller);
+    }
+}
+
+std::u16string Playlist::NormalisePath(std::u16string_view path) {
+    std::u16string text = Bounded(Trim(path), kPlaylistPathChars);
+    if (text.empty() || IsUrlPath(text) || text.find(u'\\') != std::u16string::npos)
+        return text;
+    if (std::optional<std::u16string> full = Settings().FullPath(text); full && !full->empty())
+        return Bounded(*full, kPlaylistPathChars);
+    return text;
+}
+
+TitleSource::Info Playlist::LookupOutside(std::u16string_view path, bool readNow) {
+    if (titles_ != nullptr)
+        return titles_->LookupTitle(path, readNow);
+    return {PlaceholderTitle(path), -1};
+}
+
+std::u16string Playlist::Fixed(std::u16string_view title) {
+    std::u16string fixed = titles_ != nullptr ? titles_->FixTitle(title) : std::u16string(title);
+    return Bounded(fixed, kPlaylistTitleChars);
+}
+
+void Playlist::AddItem(std::u16string path, std::optional<std::u16string_view> title,
+                       std::optional<TitleSource::Info> looked, int32_t lengthSeconds,
+                       std::string_view extraInfo, bool hidden) {
+    std::u16string finalTitle;
+    bool known = true;
+    if (title) {
+        finalTitle = Bounded(*title, kPlaylistTitleChars);
+    } else {
+        const bool readNow = Settings().ReadInfoOnAdd();
+        if (!looked)
+            looked = LookupOutside(path, readNow);
+        known = readNow;
+        finalTitle = Fixed(looked->title);
+        lastLength_ = looked->lengthSeconds;
+        if (lengthSeconds < 0)
+            lengthSeconds = looked->lengthSeconds;
+    }
+    if (lengthSeconds < -1)
+        lengthSeconds = -1;
+    const std::string extra = BoundedNarrow(extraInfo, kPlaylistExtraInfoBytes);
+
+    if (!entries_.empty() && entries_.back().pendingAltIndex != 0) {
+        PlaylistEntry &last = entries_.back();
+        if (!last.alternatives)
+            last.alternatives = std::make_unique<std::vector<AlternativeItem>>();
+        last.alternatives->push_back({std::move(path), std::move(finalTitle), extra, lengthSeconds,
+                                      last.pendingAltIndex, 0, 0});
+        if (hidden) {
+            ++last.pendingAltIndex;
+        } else {
+            last.altCount = last.pendingAltIndex;
+            last.altIndex = 0;
+            last.pendingAltIndex = 0;
+        }
+        Changed();
+        return;
+    }
+
+    Reserve(entries_.size() + 1);
+    if (current_ < 0)
+        current_ = 0;
+    PlaylistEntry entry;
+    entry.path = std::move(path);
+    entry.title = std::move(finalTitle);
+    entry.lengthSeconds = lengthSeconds;
+    entry.infoKnown = known ? 1 : 0;
+    if (!extra.empty())
+        entry.extraInfo = std::make_unique<std::string>(extra);
+    if (hidden) {
+        entry.pendingAltIndex = 1;
+        entry.alternatives = std::make_unique<std::vector<AlternativeItem>>();
+    }
+    Account(entry, +1);
+    shuffleOrder_.NoteInserted(static_cast<int32_t>(entries_.size()));
+    entries_.push_back(std::move(entry));
+    Changed();
+}
+
+void Playlist::CloseChain(PlaylistEntry &entry) {
+    if (entry.pendingAltIndex == 0)
+        return;
+    entry.altCount = entry.pendingAltIndex - 1;
+    entry.altIndex = 0;
+    entry.pendingAltIndex = 0;
+    if (entry.altCount == 0)
+        entry.alternatives.reset();
+}
+
+void Playlist::EndInsertLocked() {
+    if (insertAt_ < 0)
+        return;
+    const std::size_t at = static_cast<std::size_t>(insertAt_);
+    insertAt_ = -1;
+    if (!entries_.empty())
+        CloseChain(entries_.back());
+    const std::size_t added = entries_.size() - at;
+    if (holding_.empty())
+        return;
+    Reserve(entries_.size() + holding_.size());
+    std::move(holding_.begin(), holding_.end(), std::back_inserter(entries_));
+    std::vector<PlaylistEntry>().swap(holding_);
+    if (current_ >= static_cast<int32_t>(at))
+        current_ += static_cast<int32_t>(added);
+    Changed();
+}
+
+// Reorders [from, count): the entry now at from + k is the one that was at order[k]. Records
+// are moved along permutation cycles, so no second array is needed.
+void Playlist::ApplyPermutation(std::vector<int32_t> &&order, int32_t from) {
+    const std::size_t n = entries_.size();
+    for (PlaylistEntry &entry : entries_)
+        entry.currentMark = 0;
+    if (Valid(current_))
+        entries_[current_].currentMark = 1;
+    std::vector<int32_t> newIndexOf(n);
+    std::iota(newIndexOf.begin(), newIndexOf.end(), 0);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        newIndexOf[order[k]] = static_cast<int32_t>(from + k);
+    std::vector<uint8_t> done(order.size(), 0);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (done[start])
+            continue;
+        PlaylistEntry carried = std::move(entries_[from + start]);
+        std::size_t k = start;
+        for (;;) {
+            done[k] = 1;
+            const std::size_t source = static_cast<std::size_t>(order[k] - from);
+            if (source == start) {
+                entries_[from + k] = std::move(carried);
+                break;
+            }
+            entries_[from + k] = std::move(entries_[from + source]);
+            k = source;
+        }
+    }
+    if (Valid(current_) && entries_[current_].currentMark == 0) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (entries_[k].currentMark != 0) {
+                current_ = static_cast<int32_t>(k);
+                break;
+            }
+        }
+    }
+    shuffleOrder_.Remap(newIndexOf);
+    Changed();
+}
+
+void Playlist::RemoveWhere(const std::vector<uint8_t> &remove) {
+    const std::size_t n = entries_.size();
+    std::vector<int32_t> newIndexOf(n, -1);
+    int32_t removedAtOrBefore = 0;
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (remove[k]) {
+            if (static_cast<int64_t>(k) <= current_)
+                ++removedAtOrBefore;
+            Account(entries_[k], -1);
+            continue;
+        }
+        newIndexOf[k] = static_cast<int32_t>(out);
+        if (out != k)
+            entries_[out] = std::move(entries_[k]);
+        ++out;
+    }
+    if (out == n)
+        return;
+    if (Valid(current_) && remove[current_])
+        currentDeleted_ = true;
+    current_ = std::max(0, current_ - removedAtOrBefore);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(out), entries_.end());
+    ShrinkFor(entries_.size() + 1);
+    shuffleOrder_.Remap(newIndexOf);
+    Changed();
+}
+
+// ---- size and position ----
+
+int32_t Playlist::Count() const {
+    Guard guard(*this);
+    return static_cast<int32_t>(entries_.size());
+}
+
+int32_t Playlist::Current() const {
+    Guard guard(*this);
+    return current_;
+}
+
+int32_t Playlist::SetCurrent(int32_t index) {
+    Guard guard(*this);
+    EndInsertLocked();
+    if (Valid(current_)) {
+        entries_[current_].altIndex = 0;
+        entries_[current_].repeatCounter = 0;
+    }
+    const int32_t count = static_cast<int32_t>(entries_.size());
+    if (index < 0 || index >= count) {
+        current_ = index < 0 || count == 0 ? 0 : count - 1;
+        return -1;
+    }
+    entries_[index].altIndex = 0;
+    entries_[index].repeatCounter = 0;
+    current_ = index;
+    return index;
+}
+
+int32_t Playlist::Step(int32_t delta) {
+    Guard guard(*this);
+    EndInsertLocked();
+    const int32_t count = static_cast<int32_t>(entries_.size());
+    if (delta == STEP_END_OF_TRACK) {
+        delta = 1;
+        if (Valid(current_)) {
+            PlaylistEntry &entry = entries_[current_];
+            if (entry.altCount != 0 && entry.altIndex < entry.altCount) {
+                ++entry.altIndex;
+                if (observer_ != nullptr)
+                    observer_->OnAlternativeAdvanced();
+                return current_;
+            }
+            entry.altIndex = 0;
+            if (entry.repeatCount > 0) {
+                const int32_t played = entry.repeatCounter++;
+                if (played < entry.repeatCount)
+                    return current_;
+            }
+            entry.repeatCounter = 0;
+        }
+    }
+    if (delta == 0)
+        return current_;
+    if (count > 1 && Valid(current_)) {
+        entries_[current_].altIndex = 0;
+        entries_[current_].repeatCounter = 0;
+    }
+    const int64_t target = static_cast<int64_t>(current_) + delta;
+    if (target < 0) {
+        current_ = 0;
+        return -1;
+    }
+    if (target >= count) {
+        current_ = count > 0 ? count - 1 : 0;
+        return -1;
+    }
+    current_ = static_cast<int32_t>(target);
+    return current_;
+}
+
+// ---- adding ----
+
+void Playlist::AppendEntry(std::u16string_view path, std::optional<std::u16string_view> title,
+                           int32_t lengthSeconds, std::string_view extraInfo) {
+    Append(path, title, lengthSeconds, extraInfo, false);
+}
+
+void Playlist::AppendHiddenEntry(std::u16string_view path, std::optional<std::u16string_view> title,
+                                 int32_t lengthSeconds, std::string_view extraInfo) {
+    Append(path, title, lengthSeconds, extraInfo, true);
+}
+
+void Playlist::Append(std::u16string_view path, std::optional<std::u16string_view> title,
+                      int32_t lengthSeconds, std::string_view extraInfo, bool hidden) {
+    std::u16string normal = NormalisePath(path);
+    std::optional<TitleSource::Info> looked;
+    // A lookup that reads the file may send to the UI thread: run it before taking the lock.
+    if (!title && !HeldByThisThread() && Settings().ReadInfoOnAdd())
+        looked = LookupOutside(normal, true);
+    Guard guard(*this);
+    AddItem(std::move(normal), title, std::move(looked), lengthSeconds, extraInfo, hidden);
+}
+
+void Playlist::ClosePendingChain() {
+    Guard guard(*this);
+    if (entries_.empty() || entries_.back().pendingAltIndex == 0)
+        return;
+    CloseChain(entries_.back());
+    Changed();
+}
+
+void Playlist::SetLastRepeatCount(int32_t n) {
+    Guard guard(*this);
+    if (!entries_.empty())
+        entries_.back().repeatCount = std::max(0, n);
+}
+
+void Playlist::SetLastStartEnd(int32_t start, int32_t end) {
+    Guard guard(*this);
+    if (entries_.empty())
+        return;
+    PlaylistEntry &last = entries_.back();
+    const int32_t altIndex = last.altCount != 0          ? last.altCount
+                             : last.pendingAltIndex >= 2 ? last.pendingAltIndex - 1
+                                                         : 0;
+    if (altIndex > 0 && last.alternatives &&
+        static_cast<std::size_t>(altIndex) <= last.alternatives->size()) {
+        (*last.alternatives)[altIndex - 1].startTime = start;
+        (*last.alternatives)[altIndex - 1].endTime = end;
+    } else {
+        last.startTime = start;
+        last.endTime = end;
+    }
+    Changed();
+}
+
+void Playlist::BeginInsertAt(int32_t index) {
+    Guard guard(*this);
+    EndInsertLocked();
+    const int32_t count = static_cast<int32_t>(entries_.size());
+    index = std::clamp(index, 0, count);
+    if (index > 0)
+        CloseChain(entries_[index - 1]);
+    insertAt_ = index;
+    if (index == count)
+        return;
+    holding_.reserve(static_cast<std::size_t>(count - index));
+    std::move(entries_.begin() + index, entries_.end(), std::back_inserter(holding_));
+    entries_.erase(entries_.begin() + index, entries_.end());
+}
+
+void Playlist::EndInsert() {
+    Guard guard(*this);
+    EndInsertLocked();
+}
+
+bool Playlist::InsertOpen() const {
+    Guard guard(*this);
+    return insertAt_ >= 0;
+}
+
+// ---- removing and reordering ----
+
+void Playlist::DeleteEntry(int32_t index) {
+    Guard guard(*this);
+    EndInsertLocked();
+    if (!Valid(index))
+        return;
+    Account(entries_[index], -1);
+    entries_.erase(entries_.begin() + index);
+    if (index == current_)
+        currentDeleted_ = true;
+    if (current_ >= index && current_ > 0)
+        --current_;
+    ShrinkFor(entries_.size() + 1);
+    Changed();
+    shuffleOrder_.NoteRemoved(index);
+}
+
+void Playlist::DeleteEntries(std::span<const int32_t> indices) {
+    Guard guard(*this);
+    EndInsertLocked();
+    std::vector<uint8_t> remove(entries_.size(), 0);
+    for (const int32_t index : indices)
+        if (Valid(index))
+            remove[index] = 1;
+    RemoveWhere(remove);
+}
+
+void Playlist::DeleteSelected(bool selected) {
+    Guard guard(*this);
+    EndInsertLocked();
+    std::vector<uint8_t> remove(entries_.size(), 0);
+    for (std::size_t k = 0; k < entries_.size(); ++k)
+        remove[k] = (entries_[k].selected != 0) == selected ? 1 : 0;
+    RemoveWhere(remove);
+}
+
+void Playlist::Clear() {
+    Guard guard(*this);
+    EndInsertLocked();
+    if (Settings().KeepOnClear())
+        return;
+    entries_.clear();
+    totals_ = {};
+    current_ = 0;
+    // The old order names entries that are gone; the next shuffle step rebuilds it.
+    shuffleOrder_.MarkDirty();
+    Changed();
+}
+
+void Playlist::Release() {
+    Guard guard(*this);
+    EndInsertLocked();
+    std::vector<PlaylistEntry>().swap(entries_);
+    totals_ = {};
+    current_ = 0;
+    shuffleOrder_.Reset();
+    shuffleOrder_.MarkDirty();
+    Changed();
+}
+
+void Playlist::SwapEntries(int32_t a, int32_t b) {
+    Guard guard(*this);
+    EndInsertLocked();
+    if (!Valid(a) || !Valid(b) || a == b)
+        return;
+    std::swap(entries_[a], entries_[b]);
+    if (current_ == a)
+        current_ = b;
+    else if (current_ == b)
+        current_ = a;
+    std::vector<int32_t> newIndexOf(entries_.size());
+    std::iota(newIndexOf.begin(), newIndexOf.end(), 0);
+    std::swap(newIndexOf[a], newIndexOf[b]);
+    shuffleOrder_.Remap(newIndexOf);
+    Changed();
+}
+
+void Playlist::MoveEntry(int32_t from, int32_t to) {
+    Guard guard(*this);
+    EndInsertLocked();
+    if (!Valid(from) || !Valid(to) || from == to)
+        return;
+    const int32_t low = std::min(from, to);
+    const int32_t high = std::max(from, to);
+    std::vector<int32_t> order(static_cast<std::size_t>(high - low + 1));
+    std::iota(order.begin(), order.end(), low);
+    if (from < to)
+        std::rotate(order.begin(), order.begin() + 1, order.end());
+    else
+        std::rotate(order.rbegin(), order.rbegin() + 1, order.rend());
+    ApplyPermutation(std::move(order), low);
+}
+
+void Playlist::SortRange(int32_t kind, int32_t from) {
+    Guard guard(*this);
+    EndInsertLocked();
+    const int32_t count = static_cast<int32_t>(entries_.size());
+    from = std::max(from, 0);
+    if (from >= count || count <= 1 || kind < 0 || kind > 2)
+        return;
+    std::vector<int32_t> order(static_cast<std::size_t>(count - from));
+    std::iota(order.begin(), order.end(), from);
+    PlaylistSettings &settings = Settings();
+    if (kind == 1 && settings.LocaleTitleOrder()) {
+        const TextCollator collate = [&settings](std::u16string_view a, std::u16string_view b) {
+            return settings.CompareTitles(a, b);
+        };
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            return NaturalCompareTitles(entries_[a].title, entries_[b].title, collate) < 0;
+        });
+    } else {
+        // One key per entry in a shared buffer; comparing keys is a plain byte comparison.
+        std::string keys;
+        keys.reserve(order.size() * 3 * 24);
+        std::vector<std::size_t> starts(order.size() + 1);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            starts[k] = keys.size();
+            const PlaylistEntry &entry = entries_[from + k];
+            if (kind == 0)
+                AppendNaturalKey(keys, PathFileName(entry.path));
+            else if (kind == 1)
+                AppendTitleKey(keys, entry.title);
+            else
+                AppendPathKey(keys, entry.path);
+        }
+        starts[order.size()] = keys.size();
+        struct Keyed {
+            std::string_view key;
+            int32_t index;
+        };
+        std::vector<Keyed> keyed(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            keyed[k] = {std::string_view(keys).substr(starts[k], starts[k + 1] - starts[k]),
+                        order[k]};
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = keyed[k].index;
+    }
+    ApplyPermutation(std::move(order), from);
+}
+
+void Playlist::Reverse() {
+    Guard guard(*this);
+    EndInsertLocked();
+    if (entries_.size() <= 1)
+        return;
+    std::vector<int32_t> order(entries_.size());
+    std::iota(order.rbegin(), order.rend(), 0);
+    ApplyPermutation(std::move(order), 0);
+}
+
+void Playlist::Randomize() {
+    Guard guard(*this);
+    EndInsertLocked();
+    if (entries_.size() <= 1)
+        return;
+    std::vector<int32_t> order(entries_.size());
+    std::iota(order.begin(), order.end(), 0);
+    RandomSource &random = shuffleOrder_.Random();
+    for (std::size_t k = 1; k < order.size(); ++k)
+        std::swap(order[k], order[(random.Next32() >> 1) % (k + 1)]);
+    ApplyPermutation(std::move(order), 0);
+}
+
+// ---- shuffle ----
+
+int32_t Playlist::ShuffleStep(int32_t delta) {
+    Guard guard(*this);
+    EndInsertLocked();
+    PlaylistSettings &settings = Settings();
+    const ShuffleOrder::StepResult result =
+        shuffleOrder_.Step(delta, static_cast<int32_t>(entries_.size()), current_,
+                           settings.Repeat(), settings.ShuffleMorphRate());
+    if (result.current >= 0 && Valid(result.current)) {
+        if (Valid(current_))
+            entries_[current_].altIndex = 0;
+        current_ = result.current;
+        entries_[current_].altIndex = 0;
+    }
+    return result.wrapped;
+}
+
+void Playlist::MarkShuffleDirty() {
+    Guard guard(*this);
+    shuffleOrder_.MarkDirty();
+}
+
+std::vector<int32_t> Playlist::ShuffleOrderSnapshot(int32_t *position) const {
+    Guard guard(*this);
+    if (position != nullptr)
+        *position = shuffleOrder_.Position();
+    return shuffleOrder_.Order();
+}
+
+bool Playlist::ShuffleOrderValid() const {
+    Guard guard(*this);
+    return shuffleOrder_.Valid(static_cast<int32_t>(entries_.size()));
+}
+
+// ---- reading entries ----
+
+std::optional<PlaylistLine> Playlist::Line(int32_t index) const {
+    Guard guard(*this);
+    if (!Valid(index))
+        return std::nullopt;
+    const PlaylistEntry &e = entries_[index];
+    return PlaylistLine{e.path,
+                        e.title,
+                        e.lengthSeconds,
+                        e.selected != 0,
+                        e.infoKnown != 0,
+                        e.altCount,
+                        e.extraInfo && !e.extraInfo->empty()};
+}
+
+std::u16string Playlist::Path(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? entries_[index].path : std::u16string();
+}
+
+std::u16string Playlist::Title(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? entries_[index].title : std::u16string();
+}
+
+int32_t Playlist::Length(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? entries_[index].lengthSeconds : -1;
+}
+
+std::string Playlist::LengthText(int32_t index) const {
+    Guard guard(*this);
+    if (!Valid(index) || entries_[index].lengthSeconds < 0)
+        return {};
+    const int32_t seconds = entries_[index].lengthSeconds;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+std::string Playlist::PathAnsi(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? NarrowCut(entries_[index].path, kAnsiPathBytes) : std::string();
+}
+
+std::string Playlist::TitleAnsi(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? NarrowCut(entries_[index].title, kAnsiTitleBytes) : std::string();
+}
+
+std::optional<Playlist::CurrentItem> Playlist::CurrentPathAndTitle() const {
+    Guard guard(*this);
+    if (!Valid(current_))
+        return std::nullopt;
+    const PlaylistEntry &e = entries_[current_];
+    CurrentItem item{e.path, e.title, current_};
+    if (e.altIndex > 0 && e.alternatives &&
+        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
+        item.path = (*e.alternatives)[e.altIndex - 1].path;
+    return item;
+}
+
+void Playlist::SetPathAndTitle(int32_t index, std::u16string_view path, std::u16string_view title) {
+    Guard guard(*this);
+    if (!Valid(index))
+        return;
+    PlaylistEntry &e = entries_[index];
+    e.path = Bounded(Trim(path), kPlaylistPathChars);
+    if (e.altCount == 0)
+        e.title = Fixed(title);
+    e.infoKnown = 1;
+    if (index != current_)
+        Changed();
+}
+
+void Playlist::StoreLookup(int32_t index, std::u16string_view path, const TitleSource::Info &info) {
+    lastLength_ = info.lengthSeconds;
+    // The entry may have moved or gone while the lock was released.
+    if (!Valid(index) || entries_[index].path != path)
+        return;
+    PlaylistEntry &e = entries_[index];
+    const std::u16string title = Fixed(info.title);
+    if (!title.empty())
+        e.title = title;
+    if (info.lengthSeconds >= 0) {
+        Account(e, -1);
+        e.lengthSeconds = info.lengthSeconds;
+        Account(e, +1);
+    }
+    e.infoKnown = 1;
+}
+
+void Playlist::RefreshInfo(int32_t index) {
+    std::u16string path;
+    {
+        Guard guard(*this);
+        if (!Valid(index))
+            return;
+        path = entries_[index].path;
+    }
+    const TitleSource::Info info = LookupOutside(path, true);
+    Guard guard(*this);
+    StoreLookup(index, path, info);
+}
+
+void Playlist::RefreshInfoForPath(std::u16string_view path) {
+    std::vector<std::pair<int32_t, std::u16string>> matches;
+    {
+        Guard guard(*this);
+        for (std::size_t k = 0; k < entries_.size(); ++k)
+            if (SamePath(entries_[k].path, path))
+                matches.emplace_back(static_cast<int32_t>(k), entries_[k].path);
+    }
+    if (matches.empty())
+        return;
+    std::vector<TitleSource::Info> infos;
+    infos.reserve(matches.size());
+    for (const auto &[index, entryPath] : matches)
+        infos.push_back(LookupOutside(entryPath, true));
+    Guard guard(*this);
+    for (std::size_t k = 0; k < matches.size(); ++k)
+        StoreLookup(matches[k].first, matches[k].second, infos[k]);
+    Changed();
+}
+
+std::optional<std::u16string> Playlist::FindCachedTitle(std::u16string_view path) {
+    Guard guard(*this);
+    for (const PlaylistEntry &e : entries_) {
+        if (!SamePath(e.path, path))
+            continue;
+        if (e.infoKnown == 0)
+            return std::nullopt;
+        lastLength_ = e.lengthSeconds;
+        return e.title;
+    }
+    return std::nullopt;
+}
+
+bool Playlist::Selected(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) && entries_[index].selected != 0;
+}
+
+void Playlist::SetSelected(int32_t index, bool selected) {
+    Guard guard(*this);
+    if (!Valid(index))
+        return;
+    PlaylistEntry &e = entries_[index];
+    Account(e, -1);
+    e.selected = selected ? 1 : 0;
+    Account(e, +1);
+}
+
+void Playlist::SelectAll(bool selected) {
+    Guard guard(*this);
+    for (PlaylistEntry &e : entries_) {
+        Account(e, -1);
+        e.selected = selected ? 1 : 0;
+        Account(e, +1);
+    }
+}
+
+int32_t Playlist::SelectedCount() const {
+    Guard guard(*this);
+    return totals_.selectedCount;
+}
+
+int32_t Playlist::NextSelected(int32_t after) const {
+    Guard guard(*this);
+    const int64_t start = std::max<int64_t>(static_cast<int64_t>(after) + 1, 0);
+    for (std::size_t k = static_cast<std::size_t>(start); k < entries_.size(); ++k)
+        if (entries_[k].selected != 0)
+            return static_cast<int32_t>(k);
+    return -1;
+}
+
+bool Playlist::InfoKnown(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) && entries_[index].infoKnown != 0;
+}
+
+void Playlist::SetInfoKnown(int32_t index, bool known) {
+    Guard guard(*this);
+    if (Valid(index))
+        entries_[index].infoKnown = known ? 1 : 0;
+}
+
+int32_t Playlist::AltCount(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? entries_[index].altCount : 0;
+}
+
+int32_t Playlist::AltIndex(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? entries_[index].altIndex : 0;
+}
+
+bool Playlist::HasMoreAlternatives() const {
+    Guard guard(*this);
+    if (!Valid(current_))
+        return false;
+    const PlaylistEntry &e = entries_[current_];
+    return e.altCount != 0 && e.altIndex != e.altCount;
+}
+
+int32_t Playlist::NextAlternative() {
+    Guard guard(*this);
+    if (!Valid(current_))
+        return 0;
+    PlaylistEntry &e = entries_[current_];
+    if (e.altCount == 0 || e.altIndex >= e.altCount)
+        return 0;
+    ++e.altIndex;
+    return 1;
+}
+
+void Playlist::ResetAltIndexOfCurrent() {
+    Guard guard(*this);
+    if (Valid(current_))
+        entries_[current_].altIndex = 0;
+}
+
+std::optional<std::string> Playlist::ExtraInfo(int32_t index) const {
+    Guard guard(*this);
+    if (!Valid(index))
+        return std::nullopt;
+    const PlaylistEntry &e = entries_[index];
+    if (e.altIndex == 0) {
+        if (e.extraInfo && !e.extraInfo->empty())
+            return *e.extraInfo;
+        return std::nullopt;
+    }
+    if (e.alternatives && static_cast<std::size_t>(e.altIndex) <= e.alternatives->size()) {
+        const std::string &extra = (*e.alternatives)[e.altIndex - 1].extraInfo;
+        if (!extra.empty())
+            return extra;
+    }
+    return std::nullopt;
+}
+
+bool Playlist::HasExtraInfo(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) && entries_[index].extraInfo && !entries_[index].extraInfo->empty();
+}
+
+int32_t Playlist::StartTime(int32_t index) const {
+    Guard guard(*this);
+    if (!Valid(index))
+        return 0;
+    const PlaylistEntry &e = entries_[index];
+    if (e.altIndex > 0 && e.alternatives &&
+        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
+        return (*e.alternatives)[e.altIndex - 1].startTime;
+    return e.startTime;
+}
+
+int32_t Playlist::EndTime(int32_t index) const {
+    Guard guard(*this);
+    if (!Valid(index))
+        return 0;
+    const PlaylistEntry &e = entries_[index];
+    if (e.altIndex > 0 && e.alternatives &&
+        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
+        return (*e.alternatives)[e.altIndex - 1].endTime;
+    return e.endTime;
+}
+
+int32_t Playlist::RepeatCount(int32_t index) const {
+    Guard guard(*this);
+    return Valid(index) ? entries_[index].repeatCount : 0;
+}
+
+void Playlist::SetLengthFromLastLookup(int32_t index) {
+    Guard guard(*this);
+    if (!Valid(index))
+        return;
+    PlaylistEntry &e = entries_[index];
+    Account(e, -1);
+    e.lengthSeconds = lastLength_ < -1 ? -1 : lastLength_;
+    Account(e, +1);
+}
+
+// ---- state flags ----
+
+bool Playlist::Modified() const {
+    Guard guard(*this);
+    return modified_;
+}
+void Playlist::SetModified(bool modified) {
+    Guard guard(*this);
+    modified_ = modified;
+}
+bool Playlist::CurrentDeleted() const {
+    Guard guard(*this);
+    return currentDeleted_;
+}
+void Playlist::SetCurrentDeleted(bool deleted) {
+    Guard guard(*this);
+    currentDeleted_ = deleted;
+}
+int32_t Playlist::LastLength() const {
+    Guard guard(*this);
+    return lastLength_;
+}
+void Playlist::SetLastLength(int32_t seconds) {
+    Guard guard(*this);
+    lastLength_ = seconds;
+}
+PlaylistTotals Playlist::Totals() const {
+    Guard guard(*this);
+    return totals_;
+}
+int32_t Playlist::Capacity() const {
+    Guard guard(*this);
+    return static_cast<int32_t>(entries_.capacity());
+}
+
+} // namespace velmor

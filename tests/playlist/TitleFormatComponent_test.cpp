@@ -1,0 +1,94 @@
+// titleformat.v5s as the player loads it: the export, registration with a real service
+// registry, titles formatted across the library boundary with the player's own tag provider,
+// and deregistration.
+#include "playlist/Titles.h"
+#include "services/ServiceManager.h"
+#include "services/SystemCallbacks.h"
+#include "velmor/Velmor.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmor {
+namespace {
+
+std::wstring ComponentPath() {
+    std::wstring path(L"Z:" VELMOR_SYSTEM_DIR_W L"/titleformat.v5s");
+    for (wchar_t &c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+struct Library {
+    HMODULE handle = LoadLibraryW(ComponentPath().c_str());
+    ~Library() {
+        if (handle != nullptr)
+            FreeLibrary(handle);
+    }
+};
+
+TEST(TitleFormatComponent, RegistersAndFormatsAcrossTheBoundary) {
+    Library library;
+    ASSERT_NE(library.handle, nullptr) << GetLastError();
+    const auto get = reinterpret_cast<GetVelmor5SystemComponentFunction>(
+        reinterpret_cast<void *>(GetProcAddress(library.handle, VELMOR_COMPONENT_EXPORT_NAME)));
+    ASSERT_NE(get, nullptr);
+    SystemComponent *component = get();
+    ASSERT_NE(component, nullptr);
+
+    SystemCallbacks events;
+    ServiceManager registry(events);
+    Dispatchable *manager = &registry;
+    ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_REGISTER_SERVICES, manager));
+    Dispatchable *factory = registry.FindByGuid(VELMOR_GUID_TITLE_FORMAT);
+    ASSERT_NE(factory, nullptr);
+    const VelmorGuid guid = DispatchValue(factory, VELMOR_FACTORY_GUID, VelmorGuid{});
+    EXPECT_TRUE(guid == VELMOR_GUID_TITLE_FORMAT);
+    Dispatchable *service =
+        DispatchValue<Dispatchable *>(factory, VELMOR_FACTORY_GET_INTERFACE, nullptr, int32_t{1});
+    ASSERT_NE(service, nullptr);
+
+    const std::u16string file = u"C:\\Музыка\\Альбом\\02_track.wav";
+    FileTagProvider provider([&](std::u16string_view path, std::u16string_view field) {
+        std::optional<std::u16string> value;
+        if (path == file && field == u"title")
+            value = u"Песня\r\n";
+        return value;
+    });
+    FileParameters parameters(file.c_str());
+    struct Case {
+        const char16_t *format;
+        int32_t size;
+        const char16_t *expected;
+    };
+    const Case kCases[] = {
+        {kDefaultTitleFormat.data(), 64, u"Песня  "},
+        {u"$upper(%folder%) $filepart(%filename%)", 64, u"АЛЬБОМ 02_track"},
+        {u"%folder%", 4, u"Аль"},
+        {u"$nosuch()", 64, u"[UNKNOWN FUNCTION]"},
+    };
+    for (const Case &c : kCases) {
+        char16_t output[64] = {u'x'};
+        int32_t written = -1;
+        Dispatchable *tags = &provider;
+        Dispatchable *params = &parameters;
+        ASSERT_TRUE(DispatchInto(service, VELMOR_TITLE_FORMAT, &written, c.format, output, c.size,
+                                 tags, params));
+        EXPECT_EQ(std::u16string(output), std::u16string(c.expected));
+        EXPECT_EQ(written, static_cast<int32_t>(std::u16string(c.expected).size()));
+    }
+    EXPECT_EQ(provider.Outstanding(), 0u);
+
+    EXPECT_EQ(DispatchValue(factory, VELMOR_FACTORY_RELEASE_INTERFACE, int32_t{0}, service), 1);
+    ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
+    EXPECT_EQ(registry.FindByGuid(VELMOR_GUID_TITLE_FORMAT), nullptr);
+    // A second deregistration finds nothing to remove and does no harm.
+    EXPECT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
+}
+
+} // namespace
+} // namespace velmor

@@ -1,0 +1,210 @@
+// The notices the player sends or posts to its own main window, as the in-process test general
+// plug-in sees them (603, 3002, 3003/13003), and its answers to 636/637 steering next/previous.
+#include "SystemTest.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace velmor::systest {
+namespace {
+
+constexpr WORD kCommandPrevious = 40044;
+constexpr WORD kCommandNext = 40048;
+
+// A short silent PCM file (8 kHz, mono, 16-bit).
+std::string SilentWave(int milliseconds) {
+    const std::uint32_t dataBytes = 8000 * 2 * static_cast<std::uint32_t>(milliseconds) / 1000;
+    std::string out;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto put16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    out += "RIFF";
+    put32(36 + dataBytes);
+    out += "WAVEfmt ";
+    put32(16);
+    put16(1);        // PCM
+    put16(1);        // mono
+    put32(8000);     // rate
+    put32(8000 * 2); // bytes per second
+    put16(2);        // block
+    put16(16);       // bits
+    out += "data";
+    put32(dataBytes);
+    out.append(dataBytes, '\0');
+    return out;
+}
+
+class Notifications : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::wstring from = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), L"gen_test.dll");
+        ASSERT_TRUE(CopyFileW(from.c_str(), Folder().Path(L"Plugins\\gen_test.dll").c_str(), FALSE))
+            << "cannot copy " << ToUtf8(from);
+        ASSERT_TRUE(Control(""));
+        for (const wchar_t *name : kNames)
+            ASSERT_TRUE(WriteFileBytes(Folder().Path(name), SilentWave(200)));
+    }
+
+    // The plug-in reads the file on every code it sees; a write may meet its open handle.
+    [[nodiscard]] bool Control(std::string_view lines) const {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (WriteFileBytes(Folder().Path(L"plugins.ctl"), lines))
+                return true;
+            Sleep(20);
+        }
+        return false;
+    }
+
+    StartOptions Options() const {
+        StartOptions options;
+        options.env = {{L"VELMOR_TEST_PLUGIN_LOG", Folder().Path(L"plugins.log")},
+                       {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
+        return options;
+    }
+
+    // The codes gen_test.dll logged, as "code wParam" texts, in order.
+    std::vector<std::string> Seen() const {
+        std::vector<std::string> seen;
+        const std::string text = ReadFileBytes(Folder().Path(L"plugins.log")).value_or("");
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            const std::size_t at = line.find("\tipc ");
+            if (at != std::string::npos)
+                seen.push_back(line.substr(at + 5));
+        }
+        return seen;
+    }
+    int CountSeen(const std::string &prefix) const {
+        const auto seen = Seen();
+        return static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const std::string &s) {
+            return s.rfind(prefix, 0) == 0;
+        }));
+    }
+    // Waits (bounded) until gen_test.dll has seen a code with that prefix n times.
+    bool WaitSeen(const std::string &prefix, int n = 1, DWORD timeoutMs = 10000) const {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        while (GetTickCount64() < end) {
+            if (CountSeen(prefix) >= n)
+                return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
+    HWND StartWithEntries(Process &process) {
+        HWND player = StartPlayer(process, {}, Options());
+        if (!player)
+            return nullptr;
+        for (const wchar_t *name : kNames)
+            EXPECT_EQ(SendCopyData(player, 1100, Folder().Path(name)).value, 1);
+        return player;
+    }
+
+    static constexpr const wchar_t *kNames[] = {L"a.wav", L"b.wav", L"c.wav", L"d.wav"};
+};
+
+TEST_F(Notifications, PlaylistChangesAndStartsReachObservers) {
+    Process process;
+    HWND player = StartWithEntries(process);
+    ASSERT_NE(player, nullptr);
+    // Every change of the playlist is told with 3002, synchronously: it is there already.
+    EXPECT_GE(CountSeen("3002 "), static_cast<int>(std::size(kNames)));
+
+    const int before3002 = CountSeen("3002 ");
+    EXPECT_EQ(SendCode(player, 1102).value, 1);
+    ASSERT_TRUE(WaitSeen("3003 ")) << "no start notice";
+    EXPECT_TRUE(WaitSeen("13003 "));
+    EXPECT_TRUE(WaitSeen("603 2")) << "no play-state notice";
+    EXPECT_EQ(SendCode(player, 125).value, 0);
+
+    // A volume change passed on is noticed too (kind 1).
+    EXPECT_EQ(SendCode(player, 122, 100).value, 0);
+    EXPECT_EQ(SendCode(player, 122, static_cast<WPARAM>(-666)).value, 100);
+    EXPECT_TRUE(WaitSeen("603 1"));
+    // An equalizer value set by code: kind 3.
+    EXPECT_EQ(SendCode(player, 128, 0xDB03001F).value, 0);
+    EXPECT_EQ(SendCode(player, 127, 3).value, 31);
+    EXPECT_TRUE(WaitSeen("603 3"));
+
+    // 3007 0 silences the start notices.
+    EXPECT_EQ(SendCode(player, 3007, 0).value, 1);
+    const int starts = CountSeen("3003 ");
+    EXPECT_EQ(SendCode(player, 1102).value, 1);
+    EXPECT_TRUE(WaitSeen("603 2", 2));
+    Sleep(300);
+    EXPECT_EQ(CountSeen("3003 "), starts);
+
+    EXPECT_EQ(SendCode(player, 1101).value, 1);
+    EXPECT_GT(CountSeen("3002 "), before3002);
+}
+
+TEST_F(Notifications, AnswersTo636And637SteerNextAndPrevious) {
+    Process process;
+    HWND player = StartWithEntries(process);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(SendCode(player, 125).value, 0);
+
+    struct Step {
+        const char *control; // the observer's answers for this step
+        WORD command;
+        LRESULT position; // afterwards
+    };
+    const Step kSteps[] = {
+        {"", kCommandNext, 1}, // the usual order
+        {"gen_test.dll:answer.636=3\n", kCommandNext, 3},
+        {"gen_test.dll:answer.636=-1\n", kCommandNext, 3}, // -1: usual order, at the end
+        {"gen_test.dll:answer.637=1\n", kCommandPrevious, 1},
+        {"", kCommandPrevious, 0},
+        {"gen_test.dll:answer.636=2\n", kCommandNext, 2},
+    };
+    for (const Step &s : kSteps) {
+        ASSERT_TRUE(Control(s.control));
+        const int asked = CountSeen(s.command == kCommandNext ? "636 " : "637 ");
+        ASSERT_TRUE(SendCommand(player, s.command).answered);
+        EXPECT_EQ(SendCode(player, 125).value, s.position) << s.control << s.command;
+        EXPECT_EQ(CountSeen(s.command == kCommandNext ? "636 " : "637 "), asked + 1)
+            << "asked once per step";
+    }
+}
+
+TEST_F(Notifications, RecordsArePassedByPointerOnlyFromTheUiThread) {
+    constexpr LPARAM kProbeCode = 0x7E57; // gen_test.dll runs its probe on this code
+    Process process;
+    HWND player = StartWithEntries(process);
+    ASSERT_NE(player, nullptr);
+    const std::wstring added = Folder().Path(L"probe.wav");
+
+    // From the UI thread, as a plug-in calls: the record is read.
+    ASSERT_TRUE(Control("gen_test.dll:probe=addrecord:" + ToUtf8(added) + "\n"));
+    EXPECT_EQ(SendCode(player, kProbeCode).value, 1);
+    const LRESULT count = static_cast<LRESULT>(std::size(kNames)) + 1;
+    ASSERT_EQ(SendCode(player, 124).value, count);
+    EXPECT_EQ(EntryFileName(player, static_cast<int>(count - 1)), added);
+    const Answer title = SendCode(player, 213, static_cast<WPARAM>(count - 1));
+    ASSERT_TRUE(title.answered && title.value != 0);
+    EXPECT_EQ(
+        ReadRemoteWideString(WindowProcess(player), static_cast<std::uintptr_t>(title.value), 400),
+        std::wstring(L"Probe title"));
+
+    // From another thread, which the player cannot tell from another process: refused unread.
+    ASSERT_TRUE(Control("gen_test.dll:probe=addrecord_thread:" + ToUtf8(added) + "\n"));
+    EXPECT_EQ(SendCode(player, kProbeCode).value, 0);
+    EXPECT_EQ(SendCode(player, 124).value, count);
+}
+
+} // namespace
+} // namespace velmor::systest
