@@ -3,9 +3,13 @@
 
 #include "core/Text.h"
 #include "platform/CodePage.h"
+#include "playlist/Titles.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace velmor {
 namespace {
@@ -238,7 +242,7 @@ struct EntryRecord {
 };
 
 template <typename Char>
-std::optional<std::basic_string<Char>> ReadText(const PointerCheck &gate, std::uint32_t address,
+std::optional<std::basic_string<Char>> ReadText(const PointerCheck &gate, std::uintptr_t address,
                                                 std::size_t maxChars) {
     if constexpr (sizeof(Char) == 1)
         return ReadAnsiString(gate, address, maxChars);
@@ -421,6 +425,124 @@ std::intptr_t CurrentTitle(MessageContext &ctx, std::uintptr_t) {
     return PointerAnswer(ctx.state.currentTitleBuffer.c_str());
 }
 
+// ---- titles ----
+
+// The formatter cuts longer formats; reading stops well past that.
+constexpr std::size_t kMaxReadFormatChars = 4 * kTitleFormatLimit;
+// Largest output a title request can fill: a formatted title (at most kTitleFormatLimit
+// characters), or for ANSI a title of kTitleChars characters in the widest code page.
+constexpr std::size_t kMaxWideTitleOutput = kTitleFormatLimit + 1;
+constexpr std::size_t kMaxAnsiTitleOutput = 4 * kTitleChars + 1;
+
+template <typename T> std::uintptr_t AddressOf(T *pointer) {
+    return reinterpret_cast<std::uintptr_t>(pointer);
+}
+
+// A text field of a title record: a null field stays absent (true); a field the gate refuses
+// fails the whole record (false).
+template <typename Char>
+bool ReadOptionalText(const PointerCheck &gate, const void *field, std::size_t maxChars,
+                      std::optional<std::basic_string<Char>> &text) {
+    text.reset();
+    if (field == nullptr)
+        return true;
+    text = ReadText<Char>(gate, AddressOf(field), maxChars);
+    return text.has_value();
+}
+
+// The sender's output buffer, filled by format(local request buffer) and copied back up to its
+// terminator. The terminator is written first, so a buffer the gate refuses stops the request
+// before any caller callback runs, and a buffer shorter than its claimed size ends up empty.
+template <typename Char, typename Format>
+void FillOutput(const PointerCheck &gate, Char *output, std::int32_t size, std::size_t cap,
+                Format &&format) {
+    const Char terminator{};
+    if (output == nullptr || size <= 0 ||
+        !gate.CopyTo(AddressOf(output), &terminator, sizeof(Char)))
+        return;
+    std::vector<Char> local(std::min(static_cast<std::size_t>(size), cap), Char{});
+    format(local.data(), static_cast<std::int32_t>(local.size()));
+    local.back() = Char{};
+    const std::size_t length = std::find(local.begin(), local.end(), Char{}) - local.begin();
+    (void)gate.CopyTo(AddressOf(output), local.data(), (length + 1) * sizeof(Char));
+}
+
+// Code 297. The value and release functions and the user pointer are the sender's own and go
+// back to it untouched; they can only come from a sender allowed to pass pointers at all.
+std::intptr_t FormatTitleAnsi(MessageContext &ctx, std::uintptr_t wParam) {
+    const PointerCheck &gate = Gate(ctx);
+    const auto record = ReadRecord<VelmorTitleRequestA>(gate, wParam);
+    if (!record || record->output == nullptr || record->outputSize <= 0)
+        return 0;
+    std::optional<std::string> format, file;
+    if (!ReadOptionalText(gate, record->format, kMaxReadFormatChars, format))
+        return 0;
+    if (record->value == nullptr &&
+        !ReadOptionalText(gate, record->fileOrUser, kMaxEntryChars, file))
+        return 0;
+    FillOutput(gate, record->output, record->outputSize, kMaxAnsiTitleOutput,
+               [&](char *output, std::int32_t size) {
+                   VelmorTitleRequestA local = *record;
+                   local.format = format ? format->c_str() : nullptr;
+                   if (local.value == nullptr)
+                       local.fileOrUser = file ? file->c_str() : nullptr;
+                   local.output = output;
+                   local.outputSize = size;
+                   FormatTitleRequest(ctx.host.Titles(), local);
+               });
+    return 0;
+}
+
+// Code 298.
+std::intptr_t FormatTitleWide(MessageContext &ctx, std::uintptr_t wParam) {
+    const PointerCheck &gate = Gate(ctx);
+    const auto record = ReadRecord<VelmorTitleRequestW>(gate, wParam);
+    if (!record || record->output == nullptr || record->outputSize <= 0)
+        return 0;
+    std::optional<std::u16string> format, file;
+    if (!ReadOptionalText(gate, record->format, kMaxReadFormatChars, format) ||
+        !ReadOptionalText(gate, record->file, kMaxEntryChars, file))
+        return 0;
+    FillOutput(gate, record->output, record->outputSize, kMaxWideTitleOutput,
+               [&](VelmorWideChar *output, std::int32_t size) {
+                   VelmorTitleRequestW local = *record;
+                   local.format = format ? format->c_str() : nullptr;
+                   local.file = file ? file->c_str() : nullptr;
+                   local.output = output;
+                   local.outputSize = size;
+                   FormatTitleRequest(ctx.host.Titles(), local);
+               });
+    return 0;
+}
+
+// Code 851, which only reaches the table when no subclassing plug-in answered it. The title
+// buffer and length are written back only where the answer changed them.
+std::intptr_t TitleHookWide(MessageContext &ctx, std::uintptr_t wParam) {
+    const PointerCheck &gate = Gate(ctx);
+    const auto record = ReadRecord<VelmorTitleHookW>(gate, wParam);
+    if (!record || record->title == nullptr)
+        return 0;
+    const auto file = ReadWideString(gate, AddressOf(record->file), kMaxEntryChars);
+    if (!file || file->empty())
+        return 0;
+    using TitleBuffer = std::array<VelmorWideChar, VELMOR_TITLE_HOOK_CHARS>;
+    const auto before = ReadRecord<TitleBuffer>(gate, AddressOf(record->title));
+    if (!before)
+        return 0;
+    TitleBuffer title = *before;
+    VelmorTitleHookW local = *record;
+    local.file = file->c_str();
+    local.title = title.data();
+    const std::int32_t answer = AnswerTitleHook(ctx.host.Titles(), local);
+    if (title != *before && !gate.CopyTo(AddressOf(record->title), title.data(), sizeof title))
+        return 0;
+    if (local.lengthSec != record->lengthSec &&
+        !gate.CopyTo(wParam + offsetof(VelmorTitleHookW, lengthSec), &local.lengthSec,
+                     sizeof local.lengthSec))
+        return 0;
+    return answer;
+}
+
 // ---- paths ----
 
 std::intptr_t IniPath(MessageContext &ctx, std::uintptr_t) {
@@ -484,6 +606,8 @@ constexpr UserCodeRow kUserCodes[] = {
     {251, RepeatState, "repeat state"},
     {252, SetShuffle, "set shuffle"},
     {253, SetRepeat, "set repeat"},
+    {297, FormatTitleAnsi, "format a title (ANSI request)"},
+    {298, FormatTitleWide, "format a title (wide request)"},
     {334, IniPath, "ini file path"},
     {335, IniDir, "ini directory"},
     {336, PluginDir, "plug-in directory"},
@@ -500,7 +624,7 @@ constexpr UserCodeRow kUserCodes[] = {
     {649, MayClose, "may the main window close"},
     {666, OtherProgram, "another program path was reported"},
     {code::kTitleHookAnsi, AnswerZero, "title hook (ANSI)"},
-    {code::kTitleHookWide, AnswerZero, "title hook (wide)"},
+    {code::kTitleHookWide, TitleHookWide, "title hook (wide): the player's own answer"},
     {1100, AddWideRecord, "add an entry (wide record)"},
     {code::kClearPlaylist, ClearPlaylist, "clear the playlist"},
     {code::kPlayFirst, PlayFirst, "play the first entry"},

@@ -14,6 +14,8 @@
 
 namespace velmor {
 
+class TitleHost;
+
 // The version word the instance probe of a later start waits for (code 0).
 inline constexpr std::intptr_t kVersionWord = 0x5050;
 // Answer of a WM_USER code no table handles (codes 2-99 included).
@@ -187,6 +189,11 @@ public:
     virtual void ChangeSkin(std::u16string_view name) = 0;
     // WM_COPYDATA 109: whether path (short form, no case) names another program than this one.
     virtual bool IsOtherProgram(std::u16string_view path) = 0;
+
+    // ---- titles ----
+    // Codes 297, 298 and 851: the title rules over the running player. The handlers hand it
+    // records whose texts and buffers are copies of ours, never the sender's memory.
+    virtual TitleHost &Titles() = 0;
 };
 
 // Process-lifetime state behind the codes. Pointers handed out by codes point into these

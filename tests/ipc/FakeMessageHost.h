@@ -3,9 +3,13 @@
 #pragma once
 
 #include "ipc/MessageCodes.h"
+#include "playlist/TitleFormat.h"
+#include "playlist/Titles.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmor::testing {
@@ -14,6 +18,38 @@ struct FakeEntry {
     std::u16string file;
     std::u16string title;
     std::int32_t length = -1;
+};
+
+// The title rules' view of a player: the real title-format service (unless withFormatter is
+// off), extended information from a table of (path, field) values.
+class FakeTitleHost final : public TitleHost {
+public:
+    TitleSettings Settings() override { return settings; }
+    int32_t SendAnsiHook(VelmorTitleHookA &) override { return 0; }
+    int32_t SendWideHook(VelmorTitleHookW &) override { return 0; }
+    bool InputFileInfo(std::u16string_view, bool, std::u16string &, int32_t &) override {
+        return false;
+    }
+    std::u16string PlayingPath() override { return {}; }
+    std::optional<std::u16string> ExtendedInfo(std::u16string_view path,
+                                               std::u16string_view field) override {
+        const auto found = info.find({std::u16string(path), std::u16string(field)});
+        if (found == info.end())
+            return std::nullopt;
+        return found->second;
+    }
+    Dispatchable *Formatter() override { return withFormatter ? &service : nullptr; }
+
+    void SetInfo(std::u16string_view path, std::u16string_view field, std::u16string_view value) {
+        info[{std::u16string(path), std::u16string(field)}] = std::u16string(value);
+    }
+
+    TitleSettings settings;
+    bool withFormatter = true;
+    std::map<std::pair<std::u16string, std::u16string>, std::u16string> info;
+
+private:
+    TitleFormatService service;
 };
 
 class FakeMessageHost final : public MessageHost {
@@ -93,6 +129,9 @@ public:
     std::u16string CurrentSkin() override { return skin; }
     void ChangeSkin(std::u16string_view name) override { skinChanges.emplace_back(name); }
     bool IsOtherProgram(std::u16string_view path) override { return path != u"C:\\Velmor.exe"; }
+    TitleHost &Titles() override { return titles; }
+
+    FakeTitleHost titles;
 
     // Answers.
     bool noRegistry = false;

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "velmor/TitleFormatApi.h"
+
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace velmor {
@@ -83,7 +89,7 @@ TEST_F(MessageCodesTest, FixedAnswers) {
         {603, 2, 0},
         {109, 0, 0},
         {850, 0, 0},
-        {851, 0, 0}, // no title written by the player itself yet
+        {851, 0, 0}, // no record: no title
         {2004, 0, 0},
         {3002, 0, 1},
         {3003, 0, 1},
@@ -401,6 +407,252 @@ TEST_F(MessageCodesTest, CopyDataCodes) {
     EXPECT_EQ(CopyWide(4242, u"x"), 0); // unknown data codes are not handled
     EXPECT_EQ(HandleCopyData(ctx, 1100, nullptr, 20), 0);
     EXPECT_TRUE(host.entries.empty());
+}
+
+// ---- titles: records of this process's layout, in the arena ----
+
+template <typename T> T *Fake(std::uintptr_t address) {
+    return reinterpret_cast<T *>(address);
+}
+
+// What a sender's value and release functions saw; the user pointer leads back here.
+struct Caller {
+    std::map<std::string, std::u16string> wide; // field -> value; "-1": (pointer)-1
+    std::map<std::string, std::string> ansi;
+    std::vector<std::string> asked;
+    int released = 0;
+    std::vector<std::unique_ptr<std::u16string>> keptWide;
+    std::vector<std::unique_ptr<std::string>> keptAnsi;
+};
+
+VelmorWideChar *VELMOR_CDECL WideValue(const VelmorWideChar *field, void *user) {
+    auto &caller = *static_cast<Caller *>(user);
+    const std::string name(field, field + std::char_traits<char16_t>::length(field));
+    caller.asked.push_back(name);
+    const auto found = caller.wide.find(name);
+    if (found == caller.wide.end())
+        return nullptr;
+    if (found->second == u"-1")
+        return reinterpret_cast<VelmorWideChar *>(std::intptr_t{-1});
+    caller.keptWide.push_back(std::make_unique<std::u16string>(found->second));
+    return caller.keptWide.back()->data();
+}
+void VELMOR_CDECL WideRelease(VelmorWideChar *, void *user) {
+    ++static_cast<Caller *>(user)->released;
+}
+char *VELMOR_CDECL AnsiValue(const char *field, void *user) {
+    auto &caller = *static_cast<Caller *>(user);
+    caller.asked.push_back(field);
+    const auto found = caller.ansi.find(field);
+    if (found == caller.ansi.end())
+        return nullptr;
+    caller.keptAnsi.push_back(std::make_unique<std::string>(found->second));
+    return caller.keptAnsi.back()->data();
+}
+void VELMOR_CDECL AnsiRelease(char *, void *user) {
+    ++static_cast<Caller *>(user)->released;
+}
+
+class TitleCodesTest : public MessageCodesTest {
+protected:
+    void SetUp() override {
+        host.titles.SetInfo(kSong, u"title", u"Tune");
+        host.titles.SetInfo(kSong, u"artist", u"Band");
+        host.titles.SetInfo(kSong, u"length", u"61500");
+    }
+    // An output buffer of chars characters, filled with 'x' so untouched memory shows.
+    template <typename Char> std::uint32_t PutOutput(std::size_t chars) {
+        const std::vector<Char> fill(chars, Char{'x'});
+        return arena.Put(fill.data(), chars * sizeof(Char));
+    }
+    template <typename Char> std::basic_string<Char> Text(std::uintptr_t address, std::size_t max) {
+        std::basic_string<Char> text;
+        for (Char c{}; text.size() < max && arena.CopyFrom(address, &c, sizeof c) && c != Char{};
+             address += sizeof c)
+            text.push_back(c);
+        return text;
+    }
+    std::uint32_t PutWideRequest(std::uint32_t file, std::uint32_t format, std::uint32_t output,
+                                 std::int32_t size, bool useInfo, bool callbacks) {
+        VelmorTitleRequestW r{};
+        r.file = Fake<const VelmorWideChar>(file);
+        r.useExtendedInfo = useInfo ? 1 : 0;
+        r.format = Fake<const VelmorWideChar>(format);
+        r.user = &caller;
+        r.output = Fake<VelmorWideChar>(output);
+        r.outputSize = size;
+        r.value = callbacks ? WideValue : nullptr;
+        r.release = callbacks ? WideRelease : nullptr;
+        return arena.Put(&r, sizeof r);
+    }
+
+    static constexpr std::u16string_view kSong = u"C:\\Music\\Album\\song.wav";
+    Caller caller;
+};
+
+TEST_F(TitleCodesTest, WideRequestsFormatThroughTheCallerThenTheFile) {
+    caller.wide = {{"title", u"Called"}, {"artist", u"-1"}, {"genre", u"Line\r\nbreak"}};
+    const std::uint32_t song = arena.PutWide(kSong);
+    struct Case {
+        const char *what;
+        std::u16string_view format; // empty: null (the player's title format)
+        bool useInfo;
+        bool callbacks;
+        std::int32_t size;
+        std::u16string output;
+    };
+    const Case kCases[] = {
+        {"default format from the file", u"", true, false, 100, u"Band - Tune"},
+        {"the caller first; -1 gives no value", u"", true, true, 100, u"Called"},
+        {"without file information only the names", u"%folder%/%artist%/%title%", false, false, 100,
+         u"Album//"},
+        {"line breaks become blanks", u"%genre%", false, true, 100, u"Line  break"},
+        {"cut to the output size", u"", true, false, 5, u"Band"},
+    };
+    for (const Case &c : kCases) {
+        const std::uint32_t format = c.format.empty() ? 0 : arena.PutWide(c.format);
+        const std::uint32_t output = PutOutput<char16_t>(static_cast<std::size_t>(c.size));
+        EXPECT_EQ(Code(298, PutWideRequest(song, format, output, c.size, c.useInfo, c.callbacks)),
+                  0);
+        EXPECT_EQ(Text<char16_t>(output, 200), c.output) << c.what;
+    }
+    EXPECT_EQ(caller.released, 2); // every value but -1 went back, exactly once
+
+    // Without the title-format service: the bare file name.
+    host.titles.withFormatter = false;
+    const std::uint32_t output = PutOutput<char16_t>(64);
+    EXPECT_EQ(Code(298, PutWideRequest(song, 0, output, 64, true, false)), 0);
+    EXPECT_EQ(Text<char16_t>(output, 100), u"song.wav");
+}
+
+TEST_F(TitleCodesTest, AnsiRequestsUseTheCallerOrTheNamedFile) {
+    caller.ansi = {{"title", "From caller"}, {"artist", ""}};
+    const auto request = [&](std::uint32_t format, const void *fileOrUser, std::uint32_t output,
+                             std::int32_t size, bool callbacks) {
+        VelmorTitleRequestA r{};
+        r.format = Fake<const char>(format);
+        r.fileOrUser = fileOrUser;
+        r.output = Fake<char>(output);
+        r.outputSize = size;
+        r.value = callbacks ? AnsiValue : nullptr;
+        r.release = callbacks ? AnsiRelease : nullptr;
+        return arena.Put(&r, sizeof r);
+    };
+    const std::uint32_t song = arena.PutAnsi("C:\\Music\\Album\\song.wav");
+    std::uint32_t output = PutOutput<char>(64);
+    EXPECT_EQ(Code(297, request(0, Fake<const void>(song), output, 64, false)), 0);
+    EXPECT_EQ(Text<char>(output, 100), "Band - Tune");
+
+    // With a value function the second field is the caller's, passed back untouched, and only
+    // the caller answers (no file name to fall back on).
+    output = PutOutput<char>(64);
+    EXPECT_EQ(Code(297, request(arena.PutAnsi("[%artist% - ]%title%|%filename%"), &caller, output,
+                                64, true)),
+              0);
+    EXPECT_EQ(Text<char>(output, 100), "From caller|");
+    EXPECT_EQ(caller.released, 2);
+    EXPECT_NE(std::find(caller.asked.begin(), caller.asked.end(), "filename"), caller.asked.end());
+
+    // No output or no size: nothing at all; without the service: empty.
+    output = PutOutput<char>(8);
+    EXPECT_EQ(Code(297, request(0, Fake<const void>(song), output, 0, false)), 0);
+    EXPECT_EQ(Text<char>(output, 8), "xxxxxxxx");
+    host.titles.withFormatter = false;
+    EXPECT_EQ(Code(297, request(0, Fake<const void>(song), output, 8, false)), 0);
+    EXPECT_EQ(Text<char>(output, 8), "");
+}
+
+TEST_F(TitleCodesTest, TitleRequestsTouchOnlyMemoryTheGateGrants) {
+    caller.wide = {{"title", u"Called"}};
+    const std::uint32_t song = arena.PutWide(kSong);
+    const std::uint32_t output = PutOutput<char16_t>(16);
+    struct Case {
+        const char *what;
+        std::uint32_t file, format, output;
+        std::int32_t size;
+    };
+    const Case kCases[] = {
+        {"unreadable format", song, 0x7000, output, 16},
+        {"unreadable file", ArenaPointers::kBase - 64, 0, output, 16},
+        {"unwritable output", song, 0, ArenaPointers::kBase - 64, 16},
+    };
+    for (const Case &c : kCases)
+        EXPECT_EQ(Code(298, PutWideRequest(c.file, c.format, c.output, c.size, true, true)), 0)
+            << c.what;
+    EXPECT_TRUE(caller.asked.empty()) << "no callback runs for a refused request";
+    EXPECT_EQ(Text<char16_t>(output, 16), std::u16string(16, u'x'));
+
+    // A buffer claiming more room than the sender has: nothing beyond it is written, and what
+    // does not fit is not written at all.
+    const std::uintptr_t tail = arena.End() + sizeof(VelmorTitleRequestW);
+    const std::uint32_t tailRecord = PutWideRequest(song, 0, tail, 1000, true, false);
+    ASSERT_EQ(PutOutput<char16_t>(3), tail); // the last bytes of the sender's memory
+    EXPECT_EQ(Code(298, tailRecord), 0);
+    EXPECT_EQ(Text<char16_t>(tail, 3), u"");
+
+    // A sender without pointer rights gets nothing read, called or written.
+    const std::uint32_t record = PutWideRequest(song, 0, output, 16, true, true);
+    arena.mayPass = false;
+    arena.copies = 0;
+    EXPECT_EQ(Code(298, record), 0);
+    EXPECT_EQ(Code(297, record), 0);
+    EXPECT_EQ(Code(851, record), 0);
+    EXPECT_EQ(arena.copies, 0);
+    EXPECT_TRUE(caller.asked.empty());
+}
+
+TEST_F(TitleCodesTest, PlayersOwnTitleHookAnswersFromFileInformation) {
+    host.titles.SetInfo(u"http://radio/live", u"length", u"0");
+    host.titles.info[{u"cda://d,1", u"type"}] = u"0";
+    host.titles.SetInfo(u"C:\\untitled.wav", u"length", u"-5");
+    struct Case {
+        const char *what;
+        std::u16string file;
+        std::int32_t stream;
+        std::intptr_t answer;
+        std::u16string title; // "keep": the buffer as the sender left it
+        std::int32_t lengthSec;
+    };
+    const Case kCases[] = {
+        {"a file with information", std::u16string(kSong), 0, 1, u"Band - Tune", 61},
+        {"a CD track: type alone is enough", u"cda://d,1", 0, 1, u"d,1", -1},
+        {"no length below zero", u"C:\\untitled.wav", 0, 1, u"untitled", -1},
+        {"a URL that is no stream is left to the input plug-in", u"http://radio/live", 0, 0,
+         u"keep", 7},
+        {"a stream playing now is answered", u"http://radio/live", 1, 1, u"live", -1},
+        {"no information: emptied, answer 0", u"C:\\other.wav", 0, 0, u"", -1},
+    };
+    for (const Case &c : kCases) {
+        std::vector<char16_t> buffer(VELMOR_TITLE_HOOK_CHARS, u'\0');
+        std::copy_n(u"keep", 4, buffer.begin());
+        const std::uint32_t title = arena.Put(buffer.data(), buffer.size() * sizeof(char16_t));
+        VelmorTitleHookW record{Fake<const VelmorWideChar>(arena.PutWide(c.file)),
+                                Fake<VelmorWideChar>(title), 7, c.stream};
+        const std::uint32_t at = arena.Put(&record, sizeof record);
+        EXPECT_EQ(Code(851, at), c.answer) << c.what;
+        EXPECT_EQ(Text<char16_t>(title, VELMOR_TITLE_HOOK_CHARS), c.title) << c.what;
+        VelmorTitleHookW after{};
+        ASSERT_TRUE(arena.CopyFrom(at, &after, sizeof after));
+        EXPECT_EQ(after.lengthSec, c.lengthSec) << c.what;
+    }
+
+    // Without the service the length is still taken, but no title: the chain goes on.
+    host.titles.withFormatter = false;
+    std::vector<char16_t> buffer(VELMOR_TITLE_HOOK_CHARS, u'\0');
+    const std::uint32_t title = arena.Put(buffer.data(), buffer.size() * sizeof(char16_t));
+    VelmorTitleHookW record{Fake<const VelmorWideChar>(arena.PutWide(kSong)),
+                            Fake<VelmorWideChar>(title), -1, 0};
+    EXPECT_EQ(Code(851, arena.Put(&record, sizeof record)), 0);
+
+    // A title buffer shorter than the record promises is refused whole.
+    host.titles.withFormatter = true;
+    const std::uint32_t file = arena.PutWide(kSong);
+    const std::uint32_t shortTitle = PutOutput<char16_t>(16);
+    record = {Fake<const VelmorWideChar>(file), Fake<VelmorWideChar>(shortTitle), -1, 0};
+    const std::uint32_t cut = arena.Put(&record, sizeof record);
+    // The record itself sits after the buffer, so the buffer runs into it and then off the end.
+    EXPECT_EQ(Code(851, cut), 0);
+    EXPECT_EQ(Text<char16_t>(shortTitle, 16), std::u16string(16, u'x'));
 }
 
 TEST(DecodeWideCopyData, StaysWithinTheGivenBytes) {

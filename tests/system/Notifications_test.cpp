@@ -1,5 +1,6 @@
 // The notices the player sends or posts to its own main window, as the in-process test general
-// plug-in sees them (603, 3002, 3003/13003), and its answers to 636/637 steering next/previous.
+// plug-in sees them (603, 3002, 3003/13003), its answers to 636/637 steering next/previous, and
+// the title codes a plug-in uses (297/298) or sees first (851).
 #include "SystemTest.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr WORD kCommandPrevious = 40044;
 constexpr WORD kCommandNext = 40048;
+constexpr WORD kCommandPlay = 40045;
 
 // A short silent PCM file (8 kHz, mono, 16-bit).
 std::string SilentWave(int milliseconds) {
@@ -40,6 +42,34 @@ std::string SilentWave(int milliseconds) {
     return out;
 }
 
+// The same with INFO tags (title, artist) before the samples.
+std::string TaggedWave(int milliseconds, std::string_view title, std::string_view artist) {
+    std::string tags = "INFO";
+    const auto tag = [&](std::string_view id, std::string_view value) {
+        std::string text(value);
+        text.push_back('\0');
+        if (text.size() % 2 != 0)
+            text.push_back('\0');
+        tags.append(id);
+        for (int i = 0; i < 4; ++i)
+            tags.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xFF));
+        tags += text;
+    };
+    tag("INAM", title);
+    tag("IART", artist);
+    std::string list = "LIST";
+    for (int i = 0; i < 4; ++i)
+        list.push_back(static_cast<char>((tags.size() >> (8 * i)) & 0xFF));
+    list += tags;
+    std::string wave = SilentWave(milliseconds);
+    constexpr std::size_t kAfterFormat = 36; // RIFF header and the 16-byte fmt chunk
+    wave.insert(kAfterFormat, list);
+    const std::uint32_t riff = static_cast<std::uint32_t>(wave.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        wave[4 + i] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+    return wave;
+}
+
 class Notifications : public SystemTest {
 protected:
     void SetUp() override {
@@ -51,7 +81,7 @@ protected:
             << "cannot copy " << ToUtf8(from);
         ASSERT_TRUE(Control(""));
         for (const wchar_t *name : kNames)
-            ASSERT_TRUE(WriteFileBytes(Folder().Path(name), SilentWave(200)));
+            ASSERT_TRUE(WriteFileBytes(Folder().Path(name), SilentWave(kEntryMs)));
     }
 
     // The plug-in reads the file on every code it sees; a write may meet its open handle.
@@ -114,7 +144,21 @@ protected:
         return player;
     }
 
+    // The text of the last "formatted" line gen_test.dll logged; "<none>" without one.
+    std::string LastFormatted() const {
+        const std::string text = ReadFileBytes(Folder().Path(L"plugins.log")).value_or("");
+        const std::string mark = "\tformatted ";
+        const std::size_t at = text.rfind(mark);
+        if (at == std::string::npos)
+            return "<none>";
+        const std::size_t begin = at + mark.size();
+        return text.substr(begin, text.find('\n', begin) - begin);
+    }
+
     static constexpr const wchar_t *kNames[] = {L"a.wav", L"b.wav", L"c.wav", L"d.wav"};
+    // Long enough that no entry plays out while a test looks at the position.
+    static constexpr int kEntryMs = 30000;
+    static constexpr LPARAM kProbeCode = 0x7E57; // gen_test.dll runs its probe on this code
 };
 
 TEST_F(Notifications, PlaylistChangesAndStartsReachObservers) {
@@ -182,7 +226,6 @@ TEST_F(Notifications, AnswersTo636And637SteerNextAndPrevious) {
 }
 
 TEST_F(Notifications, RecordsArePassedByPointerOnlyFromTheUiThread) {
-    constexpr LPARAM kProbeCode = 0x7E57; // gen_test.dll runs its probe on this code
     Process process;
     HWND player = StartWithEntries(process);
     ASSERT_NE(player, nullptr);
@@ -204,6 +247,75 @@ TEST_F(Notifications, RecordsArePassedByPointerOnlyFromTheUiThread) {
     ASSERT_TRUE(Control("gen_test.dll:probe=addrecord_thread:" + ToUtf8(added) + "\n"));
     EXPECT_EQ(SendCode(player, kProbeCode).value, 0);
     EXPECT_EQ(SendCode(player, 124).value, count);
+}
+
+TEST_F(Notifications, PluginsFormatTitlesThroughTheTitleService) {
+    const std::wstring song = Folder().Path(L"tagged.wav");
+    ASSERT_TRUE(WriteFileBytes(song, TaggedWave(200, "Song", "Group")));
+    ASSERT_TRUE(Folder().WriteIni("[VelmorReg]\r\nNeedReg=0\r\n"
+                                  "[Velmor]\r\ntitlefmt=%title% by %artist%\r\n"));
+    Process process;
+    HWND player = StartPlayer(process, {}, Options());
+    ASSERT_NE(player, nullptr);
+
+    struct Case {
+        const char *probe;
+        const char *format; // empty: the player's titlefmt
+        std::string logged;
+    };
+    const Case kCases[] = {
+        {"formattitle", "", "Song by Group"},
+        {"formattitle", "$upper(%title%)", "SONG"},
+        // The caller's value function answers first and gets its value back; the file answers
+        // the rest.
+        {"formattitlew", "%album%: %artist% - %title%", "Probe album: Group - Song (released 1)"},
+        {"formattitlew", "", "Song by Group (released 0)"},
+    };
+    for (const Case &c : kCases) {
+        ASSERT_TRUE(Control(std::string("gen_test.dll:probe=") + c.probe + ":" + c.format + "|" +
+                            ToUtf8(song) + "\n"));
+        const std::string text = c.logged.substr(0, c.logged.find(" (released"));
+        EXPECT_EQ(SendCode(player, kProbeCode).value, static_cast<LRESULT>(text.size()))
+            << c.probe << " " << c.format;
+        EXPECT_EQ(LastFormatted(), c.logged) << c.probe << " " << c.format;
+    }
+}
+
+TEST_F(Notifications, ThePlayerAnswersTheWideTitleHookOnlyWhenNoPluginDid) {
+    const std::wstring song = Folder().Path(L"tagged.wav");
+    ASSERT_TRUE(WriteFileBytes(song, TaggedWave(200, "Song", "Group")));
+    // A format the input plug-in's own titles never look like.
+    ASSERT_TRUE(Folder().WriteIni("[VelmorReg]\r\nNeedReg=0\r\n"
+                                  "[Velmor]\r\ntitlefmt=%title% by %artist%\r\n"));
+    Process process;
+    HWND player = StartPlayer(process, {}, Options());
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(SendCopyData(player, 1100, song).value, 1);
+    const auto titleOf = [&](int position) {
+        const Answer title = SendCode(player, 213, static_cast<WPARAM>(position));
+        if (!title.answered || title.value == 0)
+            return std::optional<std::wstring>();
+        return ReadRemoteWideString(WindowProcess(player), static_cast<std::uintptr_t>(title.value),
+                                    400);
+    };
+
+    // Playing reads the title: the hooks go through the plug-in to the player, which formats
+    // the file's information with titlefmt and gives the length from it too.
+    EXPECT_EQ(SendCode(player, 1102).value, 1);
+    EXPECT_TRUE(WaitSeen("850 "));
+    EXPECT_TRUE(WaitSeen("851 "));
+    EXPECT_EQ(titleOf(0), std::wstring(L"Song by Group"));
+
+    // A plug-in that takes 851 itself (here: answers 0 without passing it on) keeps the player
+    // out of it; the title then comes from the input plug-in.
+    ASSERT_TRUE(Control("gen_test.dll:answer.851=0\n"));
+    ASSERT_EQ(SendCopyData(player, 1100, song).value, 1);
+    ASSERT_EQ(SendCode(player, 121, 1).value, 0);
+    const int hooks = CountSeen("851 ");
+    ASSERT_TRUE(SendCommand(player, kCommandPlay).answered);
+    EXPECT_EQ(CountSeen("851 "), hooks + 1);
+    EXPECT_EQ(titleOf(1), std::wstring(L"Group - Song"));
+    EXPECT_EQ(titleOf(0), std::wstring(L"Song by Group"));
 }
 
 } // namespace

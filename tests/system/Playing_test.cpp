@@ -427,8 +427,10 @@ using Transport = PlayingTest;
 
 TEST_F(Transport, NextPreviousShuffleRepeatAnswerAsTheTableSays) {
     std::wstring args;
+    // Long files: the rig's device takes samples faster than real time, and no entry may end
+    // by itself while the commands below step through the list.
     for (const wchar_t *name : {L"t1.wav", L"t2.wav", L"t3.wav"})
-        args += L"\"" + PutTone(name, 5000) + L"\" ";
+        args += L"\"" + PutTone(name, 30000) + L"\" ";
     Process player;
     HWND w = StartPlayer(player, args);
     ASSERT_NE(w, nullptr);
@@ -474,12 +476,12 @@ TEST_F(Transport, NextPreviousShuffleRepeatAnswerAsTheTableSays) {
 }
 
 TEST_F(Transport, PauseSeekStopAndFade) {
-    const std::wstring song = PutTone(L"long.wav", 6000);
+    const std::wstring song = PutTone(L"long.wav", 30000);
     Process player;
     HWND w = StartPlayer(player, L"\"" + song + L"\"");
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WaitStatus(w, kPlaying));
-    EXPECT_EQ(Code(w, kTimeCode, 1), 6) << "length in seconds while playing";
+    EXPECT_EQ(Code(w, kTimeCode, 1), 30) << "length in seconds while playing";
     EXPECT_EQ(Code(w, kTimeCode, 7), 0) << "other wParam answers 0";
 
     Command(w, kPause);
@@ -498,7 +500,7 @@ TEST_F(Transport, PauseSeekStopAndFade) {
     Command(w, kStop);
     EXPECT_EQ(Status(w), kStopped);
     EXPECT_EQ(Code(w, kTimeCode, 0), -1) << "no position while stopped";
-    EXPECT_EQ(Code(w, kTimeCode, 1), 6) << "stopped: the entry's length";
+    EXPECT_EQ(Code(w, kTimeCode, 1), 30) << "stopped: the entry's length";
     EXPECT_EQ(Code(w, kSeekCode, 1000), -1) << "seeking while stopped is impossible";
 
     // Fade-out stop takes its steps and ends stopped, with the volume restored.
@@ -568,7 +570,7 @@ protected:
         const LRESULT length = Code(w, kTimeCode, 1);
         EXPECT_EQ(JsonValue(c.out, "length_s"), length < 0 ? "null" : std::to_string(length));
         if (state != "stopped")
-            EXPECT_EQ(length, 4);
+            EXPECT_EQ(length, 30);
         EXPECT_FALSE(JsonValue(c.out, "title").value_or("").empty()) << c.out;
         const std::optional<std::string> ms = JsonValue(c.out, "position_ms");
         ASSERT_TRUE(ms.has_value()) << c.out;
@@ -577,13 +579,14 @@ protected:
         } else {
             ASSERT_NE(*ms, "null");
             EXPECT_GE(std::stol(*ms), 0);
-            EXPECT_LE(std::stol(*ms), 4000);
+            EXPECT_LE(std::stol(*ms), 30000);
         }
     }
 };
 
 TEST_F(Velmorctl, StatusTellsTheTruthPlayingPausedStopped) {
-    const std::wstring song = PutTone(L"\u043F\u0435\u0441\u043D\u044F.wav", 4000);
+    // Long enough to still be playing after several velmorctl starts on a loaded machine.
+    const std::wstring song = PutTone(L"\u043F\u0435\u0441\u043D\u044F.wav", 30000);
     Process player;
     HWND w = StartPlayer(player, L"\"" + song + L"\"");
     ASSERT_NE(w, nullptr);
@@ -606,8 +609,8 @@ TEST_F(Velmorctl, StatusTellsTheTruthPlayingPausedStopped) {
 }
 
 TEST_F(Velmorctl, CommandsReachThePlayer) {
-    const std::wstring song = PutTone(L"one.wav", 4000);
-    PutTone(L"two.wav", 4000);
+    const std::wstring song = PutTone(L"one.wav", 30000);
+    PutTone(L"two.wav", 30000);
     Process player;
     HWND w = StartPlayer(player, L"/ADD \"" + song + L"\"");
     ASSERT_NE(w, nullptr);

@@ -110,7 +110,7 @@ public:
     bool InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                        int32_t &lengthMs) override {
         // The input host exists once playback control started (after the plug-ins loaded).
-        auto *hosts = dynamic_cast<HostSubsystems *>(owner_.app_.subsystems.get());
+        HostSubsystems *hosts = owner_.Hosts();
         if (!owner_.controller_ || !hosts)
             return false;
         InputModule *module = hosts->Inputs().FindInputModule(path);
@@ -129,10 +129,23 @@ public:
         const auto item = owner_.playlist_.CurrentPathAndTitle();
         return item ? item->path : std::u16string();
     }
-    std::optional<std::u16string> ExtendedInfo(std::u16string_view, std::u16string_view) override {
-        return std::nullopt;
+    std::optional<std::u16string> ExtendedInfo(std::u16string_view path,
+                                               std::u16string_view field) override {
+        HostSubsystems *hosts = owner_.Hosts();
+        ExtendedInfoHost *info = hosts ? hosts->ExtendedInfo() : nullptr;
+        if (!info)
+            return std::nullopt;
+        std::vector<char16_t> value(kTagValueChars + 1, u'\0');
+        if (info->GetExtendedFileInfo(path, field, value.data(),
+                                      static_cast<int32_t>(value.size())) == 0)
+            return std::nullopt;
+        value.back() = u'\0';
+        return std::u16string(value.data());
     }
-    Dispatchable *Formatter() override { return nullptr; }
+    Dispatchable *Formatter() override {
+        HostSubsystems *hosts = owner_.Hosts();
+        return hosts ? hosts->Components().TitleFormatter() : nullptr;
+    }
 
 private:
     int32_t Send(std::uint32_t hookCode, void *record) {
@@ -164,10 +177,14 @@ PlayerMessageHost::~PlayerMessageHost() {
     playlist_.SetSettings(nullptr);
 }
 
+HostSubsystems *PlayerMessageHost::Hosts() const {
+    return dynamic_cast<HostSubsystems *>(app_.subsystems.get());
+}
+
 void PlayerMessageHost::StartPlaybackControl() {
     if (controller_ || !app_.config)
         return;
-    auto *hosts = dynamic_cast<HostSubsystems *>(app_.subsystems.get());
+    HostSubsystems *hosts = Hosts();
     if (!hosts)
         return;
     backend_ = std::make_unique<Win32PlaybackBackend>(hosts->Inputs(), hosts->Outputs(),
@@ -175,6 +192,13 @@ void PlayerMessageHost::StartPlaybackControl() {
     controller_ = std::make_unique<PlaybackController>(*backend_, *link_, *this, clock_,
                                                        *app_.config, seams_);
     SetStreamInfoSink(controller_.get());
+    // File information about the file now playing falls back on its module, and decoding by
+    // playing is refused for that module: playing it for someone else would end the user's.
+    if (ExtendedInfoHost *info = hosts->ExtendedInfo())
+        info->SetNowPlayingQuery([backend = backend_.get()] {
+            Win32PlaybackBackend::Playing now = backend->NowPlaying();
+            return NowPlaying{now.module, std::move(now.path)};
+        });
 }
 
 void PlayerMessageHost::StopPlaybackControl() {
@@ -183,6 +207,10 @@ void PlayerMessageHost::StopPlaybackControl() {
     controller_->StopPlayback(true);
     // The decoder has stopped: no setInfo can be inside the sink any more.
     SetStreamInfoSink(nullptr);
+    // Before the backend the query reads goes; the query lock waits out a query running now.
+    if (HostSubsystems *hosts = Hosts())
+        if (ExtendedInfoHost *info = hosts->ExtendedInfo())
+            info->SetNowPlayingQuery(nullptr);
     controller_.reset();
     backend_.reset();
 }
@@ -491,6 +519,10 @@ void PlayerMessageHost::ChangeSkin(std::u16string_view name) {
         return;
     app_.config->SetWide(Key::skin, name);
     // The skin loader reloads here (command 40291) once skins exist.
+}
+
+TitleHost &PlayerMessageHost::Titles() {
+    return *titleLink_;
 }
 
 bool PlayerMessageHost::IsOtherProgram(std::u16string_view path) {

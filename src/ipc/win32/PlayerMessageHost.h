@@ -17,6 +17,7 @@
 namespace velmor {
 
 struct App;
+class HostSubsystems;
 
 // UI thread, except what the interfaces allow other threads (PostNotice, PostEndOfTrack, the
 // playlist settings and OnPlaylistChanged). app must outlive it. The playlist exists from
@@ -89,6 +90,7 @@ public:
     std::u16string CurrentSkin() override;
     void ChangeSkin(std::u16string_view name) override;
     bool IsOtherProgram(std::u16string_view path) override;
+    TitleHost &Titles() override;
 
     // ---- PlaybackNotifier ----
     void PostNotice(ChangeKind kind) override;
@@ -121,6 +123,8 @@ private:
     [[nodiscard]] bool Flag(Key key) const;
     void ToggleFlag(Key key);
     [[nodiscard]] int Ask(std::uint32_t code);
+    // The plug-in host's subsystems; null when start-up did not install them.
+    [[nodiscard]] HostSubsystems *Hosts() const;
 
     App &app_;
     MessageState &state_;

@@ -28,21 +28,26 @@ std::optional<std::u16string> ShortPathOf(std::u16string_view path) {
 
 class Win32PlaybackBackend::Driver final : public PlaybackModule {
 public:
-    Driver(InputPluginHost &host, InputModule &record) : host_(host), record_(record) {}
+    Driver(Win32PlaybackBackend &backend, InputPluginHost &host, InputModule &record)
+        : backend_(backend), host_(host), record_(record) {}
 
     [[nodiscard]] InputModule &Record() const { return record_; }
 
     int Play(std::u16string_view path) override {
         // Named before play: the host never frees a library whose module may be running.
         host_.SetPlayingModule(&record_);
+        backend_.SetPlaying(&record_, path);
         const int result = host_.Play(record_, path);
-        if (result != 0)
+        if (result != 0) {
+            backend_.SetPlaying(nullptr, {});
             host_.SetPlayingModule(nullptr);
+        }
         return result;
     }
     void Stop() override {
         if (record_.stop)
             record_.stop();
+        backend_.SetPlaying(nullptr, {});
         host_.SetPlayingModule(nullptr);
     }
     void Pause() override {
@@ -75,6 +80,7 @@ public:
     }
 
 private:
+    Win32PlaybackBackend &backend_;
     InputPluginHost &host_;
     InputModule &record_;
 };
@@ -96,8 +102,19 @@ PlaybackModule *Win32PlaybackBackend::Open(std::u16string_view path) {
         if (&driver->Record() == record)
             return driver.get();
     }
-    drivers_.push_back(std::make_unique<Driver>(inputs_, *record));
+    drivers_.push_back(std::make_unique<Driver>(*this, inputs_, *record));
     return drivers_.back().get();
+}
+
+Win32PlaybackBackend::Playing Win32PlaybackBackend::NowPlaying() const {
+    const std::lock_guard guard(playingLock_);
+    return playing_;
+}
+
+void Win32PlaybackBackend::SetPlaying(const InputModule *module, std::u16string_view path) {
+    const std::lock_guard guard(playingLock_);
+    playing_.module = module;
+    playing_.path.assign(path);
 }
 
 std::string Win32PlaybackBackend::AnsiPath(std::u16string_view path) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "playback/PlaybackController.h"
+#include "velmor/InputModule.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +31,19 @@ public:
     [[nodiscard]] PlaybackModule *Open(std::u16string_view path) override;
     [[nodiscard]] std::string AnsiPath(std::u16string_view path) override;
 
+    // The module record a play started and the path it was given, until that module stops or
+    // fails to start; a null module while none plays. Any thread: file information and decoding
+    // are asked from other modules' threads.
+    struct Playing {
+        const InputModule *module = nullptr;
+        std::u16string path;
+    };
+    [[nodiscard]] Playing NowPlaying() const;
+
 private:
     class Driver;
+
+    void SetPlaying(const InputModule *module, std::u16string_view path);
 
     InputPluginHost &inputs_;
     OutputPluginHost &outputs_;
@@ -38,6 +51,8 @@ private:
     std::function<HWND()> mainWindow_;
     // One driver per module record, made on first use.
     std::vector<std::unique_ptr<Driver>> drivers_;
+    mutable std::mutex playingLock_;
+    Playing playing_;
 };
 
 // GetTickCount and Sleep.

@@ -2,11 +2,13 @@
 // interface code it sees (WM_USER with wParam, WM_COPYDATA data codes), answers codes as the
 // control file says ("answer.<code>=<value>", e.g. answer.3010=0 vetoes a close), and runs
 // checks inside the player's process on kProbeCode ("probe=<name>[:<argument>]"; the result is
-// logged and returned). Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD,
-// VELMOR_TEST_NO_EXPORT.
+// logged and returned; "formattitle" and "formattitlew" send the title requests 297/298).
+// Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
 
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 using namespace velmor;
@@ -84,12 +86,88 @@ LRESULT ProbeAddRecordFromThread(const std::string &path) {
     return job.answer;
 }
 
+// Codes 297 and 298 with a request of this process, sent from the player's UI thread; the
+// argument is "<format>|<file>" (an empty format asks for the player's own). The output is
+// logged ("formatted <UTF-8 text>") and its length returned. The wide form also hands in a
+// value function that knows only "album".
+struct TitleArgument {
+    std::string format, file;
+};
+TitleArgument SplitTitleArgument(const std::string &argument) {
+    const std::size_t bar = argument.find('|');
+    if (bar == std::string::npos)
+        return {argument, ""};
+    return {argument.substr(0, bar), argument.substr(bar + 1)};
+}
+std::wstring Widen(const std::string &utf8) {
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+std::string Utf8(const wchar_t *text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+LRESULT ProbeFormatTitle(const std::string &argument) {
+    const TitleArgument parts = SplitTitleArgument(argument);
+    static char output[512];
+    std::memset(output, 'x', sizeof output);
+    VelmorTitleRequestA request{};
+    request.format = parts.format.empty() ? nullptr : parts.format.c_str();
+    request.fileOrUser = parts.file.c_str();
+    request.output = output;
+    request.outputSize = sizeof output;
+    SendMessageW(gSubclassed, WM_USER, reinterpret_cast<WPARAM>(&request), 297);
+    output[sizeof output - 1] = 0;
+    Log("formatted %s", output);
+    return static_cast<LRESULT>(std::strlen(output));
+}
+int gReleased = 0;
+VelmorWideChar *VELMOR_CDECL AlbumOnly(const VelmorWideChar *field, void *) {
+    static wchar_t album[] = L"Probe album";
+    return std::wcscmp(reinterpret_cast<const wchar_t *>(field), L"album") == 0
+               ? reinterpret_cast<VelmorWideChar *>(album)
+               : nullptr;
+}
+void VELMOR_CDECL CountRelease(VelmorWideChar *, void *) {
+    ++gReleased;
+}
+LRESULT ProbeFormatTitleWide(const std::string &argument) {
+    const TitleArgument parts = SplitTitleArgument(argument);
+    const std::wstring format = Widen(parts.format), file = Widen(parts.file);
+    static wchar_t output[512];
+    std::wmemset(output, L'x', std::size(output));
+    VelmorTitleRequestW request{};
+    request.file = reinterpret_cast<const VelmorWideChar *>(file.c_str());
+    request.useExtendedInfo = 1;
+    request.format =
+        format.empty() ? nullptr : reinterpret_cast<const VelmorWideChar *>(format.c_str());
+    request.output = reinterpret_cast<VelmorWideChar *>(output);
+    request.outputSize = static_cast<int32_t>(std::size(output));
+    request.value = AlbumOnly;
+    request.release = CountRelease;
+    gReleased = 0;
+    SendMessageW(gSubclassed, WM_USER, reinterpret_cast<WPARAM>(&request), 298);
+    output[std::size(output) - 1] = 0;
+    Log("formatted %s (released %d)", Utf8(output).c_str(), gReleased);
+    return static_cast<LRESULT>(std::wcslen(output));
+}
+
 constexpr Probe kProbes[] = {
     {"ping", ProbePing},
     {"loaded", ProbeLoaded},
     {"subclassing", ProbeSubclassing},
     {"addrecord", ProbeAddRecord},
     {"addrecord_thread", ProbeAddRecordFromThread},
+    {"formattitle", ProbeFormatTitle},
+    {"formattitlew", ProbeFormatTitleWide},
 };
 
 LRESULT RunProbe() {
