@@ -551,7 +551,7 @@ InputModule *ModuleRecord() noexcept {
     } catch (...) {
         return nullptr;
     }
-    g_module.version = VELMOR_INPUT_VERSION | 0x01000000; // wide paths
+    g_module.version = VELMOR_INPUT_VERSION | VELMOR_INPUT_WIDE_PATHS;
     g_module.description = g_description.c_str();
     g_module.extensionList = g_extensions.c_str();
     g_module.seekable = 1;

@@ -133,6 +133,11 @@ bool WriteFlacComments(const std::wstring &path, const VorbisComments &comments)
     const std::vector<std::uint8_t> block = SerializeVorbisComment(comments);
     if (block.size() > kMaxCommentBytes)
         return false;
+    // A read-only file is the user's "do not change"; the replace below would not be refused
+    // everywhere (a rename only needs the folder to be writable).
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
     std::uint64_t size = 0;
     TempFile out(path + L".velmor-tags.tmp");
     {

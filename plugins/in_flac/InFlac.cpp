@@ -211,10 +211,10 @@ const decoder::Codec kFlac = {
     u"Файлы FLAC (*.FLAC)",
     u"Модуль чтения FLAC для Velmor\n"
     u"Без потерь, 8–32 бит, до 8 каналов; теги Vorbis comment.\n\n"
-    u"Использует libFLAC 1.4.2 и libogg 1.3.5.\n"
-    u"© 2000–2009 Josh Coalson, © 2011–2022 Xiph.Org Foundation.\n"
-    u"Распространяются по лицензии BSD (3 пункта): копирование и изменение разрешены при "
-    u"сохранении уведомления об авторских правах; без гарантий.",
+    u"Использует libFLAC 1.4.2 (© 2000–2009 Josh Coalson, © 2011–2022 Xiph.Org Foundation)\n"
+    u"и libogg 1.3.5 (© 2002 Xiph.org Foundation).\n"
+    u"Распространяются по лицензии BSD (3 пункта), без гарантий. Полные тексты лицензий — "
+    u"в папке Licenses программы: libFLAC.txt и libogg.txt.",
     OpenFlac,
     WriteFlacComments,
 };

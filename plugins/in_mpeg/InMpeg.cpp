@@ -30,8 +30,9 @@ constexpr std::size_t kBlockFrames = 576; // one vis block per write
 constexpr DWORD kPollMs = 10;
 
 constexpr wchar_t kLicence[] =
-    L"Декодер: libmpg123 1.31.2, (c) 1995-2023 участники проекта mpg123,\n"
-    L"распространяется на условиях GNU LGPL 2.1; исходный код — пакет mpg123 Debian 12.";
+    L"Декодер: libmpg123 1.31.2, (c) 1995-2020 участники проекта mpg123,\n"
+    L"распространяется на условиях GNU LGPL 2.1; исходный код — пакет mpg123 Debian 12.\n"
+    L"Полный текст лицензии — в папке Licenses программы: libmpg123.txt.";
 
 HANDLE OpenForReading(const wchar_t *path) {
     return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

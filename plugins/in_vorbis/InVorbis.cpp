@@ -150,10 +150,10 @@ const decoder::Codec kVorbis = {
     u"Файлы Ogg Vorbis (*.OGG)",
     u"Модуль чтения Ogg Vorbis для Velmor\n"
     u"До 8 каналов, точная длина и перемотка; теги Vorbis comment (только чтение).\n\n"
-    u"Использует libvorbis и libvorbisfile 1.3.7 и libogg 1.3.5.\n"
-    u"© 1994–2020 Xiph.Org Foundation.\n"
-    u"Распространяются по лицензии BSD (3 пункта): копирование и изменение разрешены при "
-    u"сохранении уведомления об авторских правах; без гарантий.",
+    u"Использует libvorbis и libvorbisfile 1.3.7 (© 2002–2020 Xiph.org Foundation)\n"
+    u"и libogg 1.3.5 (© 2002 Xiph.org Foundation).\n"
+    u"Распространяются по лицензии BSD (3 пункта), без гарантий. Полные тексты лицензий — "
+    u"в папке Licenses программы: libvorbis.txt и libogg.txt.",
     OpenVorbis,
     nullptr,
 };

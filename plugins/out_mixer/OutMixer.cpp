@@ -32,6 +32,9 @@ constexpr int kMinBufferMs = 200;
 constexpr int kMaxBufferMs = 10000;
 constexpr int kHeaderMs = 50;
 constexpr std::size_t kHeaderCount = 8; // 400 ms queued at the device
+// How long a device position may stand still, not paused and short of what was written, before
+// isPlaying gives up waiting for it.
+constexpr DWORD kStalledPositionMs = 2000;
 
 OutputModule g_module{};
 
@@ -64,7 +67,10 @@ Settings ReadSettings() {
     return s;
 }
 
-// Scales one block in place; 255/0 leaves the samples untouched (bit-exact playback).
+// Scales one block in place; 255/0 leaves the samples untouched (bit-exact playback). In stereo
+// a positive pan lowers the left gain to volume * (127 - pan) / 127, a negative one the right
+// gain to volume * (127 + pan) / 127; other layouts take volume alone. Each sample becomes
+// sample * gain / 255, rounded toward zero (8-bit samples around 128).
 void ApplyGain(std::uint8_t *data, std::size_t bytes, int bits, int channels, int volume, int pan) {
     if (volume >= 255 && pan == 0)
         return;
@@ -151,6 +157,7 @@ public:
         readAt_ = writeAt_ = 0;
         filled_ = 0;
         writtenBytes_ = 0;
+        ResetProgress();
         baseMs_ = 0;
         started_ = prebuffer_ == 0;
         draining_ = false;
@@ -229,7 +236,18 @@ public:
         for (auto &h : headers_)
             if (!(h.header.dwFlags & WHDR_DONE))
                 return 1;
-        return 0;
+        // A header is done once the device took it, which may be before it was heard (Wine
+        // hands it on to a buffer of its own): it plays until the position reaches the end.
+        const std::uint64_t played = PlayedBytes();
+        if (played >= writtenBytes_)
+            return 0;
+        const DWORD now = GetTickCount();
+        if (played != lastPlayed_) {
+            lastPlayed_ = played;
+            lastProgress_ = now;
+            return 1;
+        }
+        return paused_ || now - lastProgress_ < kStalledPositionMs ? 1 : 0;
     }
 
     int Pause(int pause) {
@@ -252,6 +270,7 @@ public:
         readAt_ = writeAt_ = 0;
         filled_ = 0;
         writtenBytes_ = 0;
+        ResetProgress();
         baseMs_ = ms;
         started_ = prebuffer_ == 0;
     }
@@ -260,11 +279,8 @@ public:
         std::lock_guard guard(lock_);
         if (!wave_)
             return 0;
-        MMTIME t{};
-        t.wType = TIME_BYTES;
-        waveOutGetPosition(wave_, &t, sizeof t);
-        const std::uint64_t played = t.wType == TIME_BYTES ? t.u.cb : 0;
-        return baseMs_ + static_cast<int>(std::min(played, writtenBytes_) * 1000 / bytesPerSecond_);
+        return baseMs_ +
+               static_cast<int>(std::min(PlayedBytes(), writtenBytes_) * 1000 / bytesPerSecond_);
     }
 
     int WrittenTime() {
@@ -285,6 +301,19 @@ private:
         WAVEHDR header{};
         std::vector<std::uint8_t> storage;
     };
+
+    // Bytes the device has played since open or the last flush (lock held).
+    std::uint64_t PlayedBytes() {
+        MMTIME t{};
+        t.wType = TIME_BYTES;
+        waveOutGetPosition(wave_, &t, sizeof t);
+        return t.wType == TIME_BYTES ? t.u.cb : 0;
+    }
+
+    void ResetProgress() {
+        lastPlayed_ = ~std::uint64_t{0};
+        lastProgress_ = GetTickCount();
+    }
 
     std::size_t Bytes(int ms) const {
         const std::size_t b = static_cast<std::size_t>(std::uint64_t(bytesPerSecond_) * ms / 1000);
@@ -332,6 +361,8 @@ private:
     std::vector<std::uint8_t> ring_;
     std::size_t readAt_ = 0, writeAt_ = 0, filled_ = 0, prebuffer_ = 0;
     std::uint64_t writtenBytes_ = 0;
+    std::uint64_t lastPlayed_ = 0; // position at the last isPlaying that saw it move
+    DWORD lastProgress_ = 0;
     std::uint32_t bytesPerSecond_ = 0;
     std::uint32_t block_ = 1;
     int bits_ = 16, channels_ = 2, baseMs_ = 0;

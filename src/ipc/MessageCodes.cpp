@@ -3,6 +3,7 @@
 
 #include "core/Text.h"
 #include "platform/CodePage.h"
+#include "playback/StreamInfo.h"
 #include "playlist/Titles.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ std::intptr_t StreamInfo(MessageContext &ctx, std::uintptr_t which) {
     case 2:
         return figures.channels;
     case 5:
-        return SampleRateHz(figures.sampleRateKhz);
+        return SampleRateHzFromKhz(figures.sampleRateKhz);
     default:
         // 3 and 4 belong to the video window's codes.
         return 0;
@@ -708,20 +709,6 @@ std::intptr_t HandleUserCode(MessageContext &ctx, std::uint32_t code, std::uintp
     if (!row)
         return kUnhandledAnswer;
     return row->handler(ctx, wParam);
-}
-
-std::int32_t SampleRateHz(std::int32_t khz) {
-    struct Row {
-        std::int32_t khz;
-        std::int32_t hz;
-    };
-    constexpr Row kFamily[] = {{11, 11025}, {22, 22050}, {44, 44100}, {88, 88200}};
-    for (const Row &row : kFamily)
-        if (row.khz == khz)
-            return row.hz;
-    if (khz > INT32_MAX / 1000 || khz < INT32_MIN / 1000)
-        return 0;
-    return khz * 1000;
 }
 
 std::span<const CopyDataRow> CopyDataTable() {

@@ -242,9 +242,6 @@ const UserCodeRow *FindUserCode(std::uint32_t code);
 // WM_USER with lParam = code: the handler's answer, kUnhandledAnswer for unknown codes.
 std::intptr_t HandleUserCode(MessageContext &ctx, std::uint32_t code, std::uintptr_t wParam);
 
-// Code 126 5: kHz as reported to Hz (11, 22, 44, 88 are the 11025 family).
-[[nodiscard]] std::int32_t SampleRateHz(std::int32_t khz);
-
 using CopyDataHandler = std::intptr_t (*)(MessageContext &, std::u16string_view text);
 struct CopyDataRow {
     std::uint32_t code;

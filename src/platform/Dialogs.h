@@ -7,7 +7,7 @@
 
 namespace velmor {
 
-enum class BoxKind { Info, Error, YesNo };
+enum class BoxKind { Info, Warning, Error, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
 class Dialogs {

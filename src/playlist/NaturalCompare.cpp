@@ -140,64 +140,94 @@ std::u16string_view PathFileName(std::u16string_view path) {
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::optional<std::u16string_view> PathFolderPart(std::u16string_view path) {
+    const std::size_t slash = path.rfind(u'\\');
+    if (slash == std::u16string_view::npos || slash == 0)
+        return std::nullopt;
+    return path.substr(0, slash);
+}
+
+PathParts SplitPath(std::u16string_view path) {
+    std::size_t i = path.size();
+    while (i > 0 && path[i - 1] != u'\\' && path[i - 1] != u'/')
+        --i;
+    PathParts parts{std::nullopt, path.substr(i)};
+    while (i > 0 && path[i - 1] != u'\\')
+        --i;
+    if (i > 1)
+        parts.folder = path.substr(0, i - 1);
+    return parts;
+}
+
 bool PathLess(std::u16string_view a, std::u16string_view b) {
-    const std::size_t sa = a.rfind(u'\\');
-    const std::size_t sb = b.rfind(u'\\');
-    const bool noDirA = sa == std::u16string_view::npos || sa == 0;
-    const bool noDirB = sb == std::u16string_view::npos || sb == 0;
-    if (noDirA && noDirB)
-        return NaturalCompare(PathFileName(a), PathFileName(b)) < 0;
-    if (noDirA)
-        return true;
-    if (noDirB)
-        return false;
-    if (const int r = NaturalCompare(a.substr(0, sa), b.substr(0, sb)); r != 0)
-        return r < 0;
+    const std::optional<std::u16string_view> da = PathFolderPart(a);
+    const std::optional<std::u16string_view> db = PathFolderPart(b);
+    if (da.has_value() != db.has_value())
+        return !da.has_value();
+    if (da) {
+        if (const int r = NaturalCompare(*da, *db); r != 0)
+            return r < 0;
+    }
     return NaturalCompare(PathFileName(a), PathFileName(b)) < 0;
 }
 
 namespace {
 
-// Tokens in byte order: 00 00 00 ends a folder part; 00 HH LL (HHLL = 1 + n) starts a digit
-// run of n significant digits, followed by one byte per digit; a character with key k is the
-// two bytes of k + 0x100, or FF FF k-low-byte for the keys from 0xFEFF up.
-void PutEnd(std::string &out) {
-    out.append(3, '\0');
-}
-
-void PutChar(std::string &out, uint32_t key) {
+// Tokens in byte order: 00 00 ends a folder part; a digit run of n significant digits is
+// 00 (n + 1) for n < 0xFE, else 00 FF and n in four bytes, followed by the digits two to a byte
+// (10a + b; a last odd digit alone); a character with key k is the two bytes of k + 0x100, or
+// FF FF and the two bytes of k for the keys from 0xFEFF up. Runs of equal length share their
+// byte layout, so byte order is value order.
+char *PutChar(char *out, uint32_t key) {
     if (key < 0xFEFF) {
         const uint32_t t = key + 0x100;
-        out.push_back(static_cast<char>(t >> 8));
-        out.push_back(static_cast<char>(t & 0xFF));
-        return;
+        *out++ = static_cast<char>(t >> 8);
+        *out++ = static_cast<char>(t & 0xFF);
+        return out;
     }
-    out.push_back('\xFF');
-    out.push_back('\xFF');
-    out.push_back(static_cast<char>(key & 0xFF));
+    *out++ = '\xFF';
+    *out++ = '\xFF';
+    *out++ = static_cast<char>(key >> 8);
+    *out++ = static_cast<char>(key & 0xFF);
+    return out;
 }
 
+char *PutRunHeader(char *out, std::size_t significant) {
+    *out++ = '\0';
+    if (significant < 0xFE) {
+        *out++ = static_cast<char>(significant + 1);
+        return out;
+    }
+    const uint32_t n = significant < UINT32_MAX ? static_cast<uint32_t>(significant) : UINT32_MAX;
+    *out++ = '\xFF';
+    for (int shift = 24; shift >= 0; shift -= 8)
+        *out++ = static_cast<char>((n >> shift) & 0xFF);
+    return out;
+}
+
+// Written in place: at most four bytes per unit of text.
 template <typename CharKey>
 void AppendKey(std::string &out, std::u16string_view text, CharKey charKey) {
+    const std::size_t old = out.size();
+    out.resize(old + 4 * text.size());
+    char *p = out.data() + old;
     std::size_t i = 0;
     while (i < text.size()) {
         if (NaturalDigit(text[i]) < 0) {
-            PutChar(out, charKey(text[i]));
+            p = PutChar(p, charKey(text[i]));
             ++i;
             continue;
         }
         const std::size_t end = DigitRunEnd(text, i);
         while (i < end && NaturalDigit(text[i]) == 0)
             ++i;
-        const std::size_t significant = end - i;
-        const uint32_t run =
-            1u + static_cast<uint32_t>(significant < 0xFFFE ? significant : 0xFFFE);
-        out.push_back('\0');
-        out.push_back(static_cast<char>(run >> 8));
-        out.push_back(static_cast<char>(run & 0xFF));
-        for (; i < end; ++i)
-            out.push_back(static_cast<char>(NaturalDigit(text[i])));
+        p = PutRunHeader(p, end - i);
+        for (; i + 1 < end; i += 2)
+            *p++ = static_cast<char>(10 * NaturalDigit(text[i]) + NaturalDigit(text[i + 1]));
+        if (i < end)
+            *p++ = static_cast<char>(NaturalDigit(text[i++]));
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 } // namespace
@@ -211,15 +241,15 @@ void AppendTitleKey(std::string &out, std::u16string_view text) {
 }
 
 void AppendPathKey(std::string &out, std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'\\');
-    if (slash == std::u16string_view::npos || slash == 0) {
+    const std::optional<std::u16string_view> folder = PathFolderPart(path);
+    if (!folder) {
         out.push_back('\0');
         AppendNaturalKey(out, PathFileName(path));
         return;
     }
     out.push_back('\1');
-    AppendNaturalKey(out, path.substr(0, slash));
-    PutEnd(out);
+    AppendNaturalKey(out, *folder);
+    out.append(2, '\0'); // ends the folder part
     AppendNaturalKey(out, PathFileName(path));
 }
 

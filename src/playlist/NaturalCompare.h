@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,15 @@ using TextCollator = std::function<int(std::u16string_view, std::u16string_view)
 
 // The text after the last '\\' or '/' (all of path when there is none).
 [[nodiscard]] std::u16string_view PathFileName(std::u16string_view path);
+// The folder part that sort kind 2 orders by: the text before the last '\\', or nullopt when
+// there is none (no backslash, or only one at the start).
+[[nodiscard]] std::optional<std::u16string_view> PathFolderPart(std::u16string_view path);
+// PathFolderPart and PathFileName in one backward scan.
+struct PathParts {
+    std::optional<std::u16string_view> folder;
+    std::u16string_view fileName;
+};
+[[nodiscard]] PathParts SplitPath(std::u16string_view path);
 // Sort kind 2: paths without a folder part (no backslash, or only one at the start) come
 // first, ordered by file name; others by folder part, then by file name.
 [[nodiscard]] bool PathLess(std::u16string_view a, std::u16string_view b);

@@ -4,12 +4,16 @@
 
 #include "core/Text.h"
 #include "platform/CodePage.h"
+#include "playlist/TitleFormat.h"
 #include "plugins/AnsiPath.h"
 #include "services/RandomNumberApi.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <functional>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 namespace velmor {
@@ -42,6 +46,13 @@ std::u16string Bounded(std::u16string_view text, std::size_t maxChars) {
     return std::u16string(CutUtf16(text, maxChars));
 }
 
+// Titles never hold line breaks: a playlist file written from them would gain lines.
+std::u16string TitleText(std::u16string_view title) {
+    std::u16string text = Bounded(title, kPlaylistTitleChars);
+    BlankLineBreaks(text);
+    return text;
+}
+
 std::string BoundedNarrow(std::string_view text, std::size_t maxBytes) {
     return std::string(text.substr(0, std::min(text.size(), maxBytes)));
 }
@@ -68,6 +79,196 @@ std::string NarrowCut(std::u16string_view text, std::size_t buffer) {
         narrow.resize(buffer - 1);
     return narrow;
 }
+
+// A sort by (rank, key bytes, original index): stable, and one byte comparison per step. The
+// first eight key bytes, big-endian in `head`, settle most steps without touching the buffer.
+struct SortKeys {
+    struct Item {
+        uint64_t head;
+        std::size_t start;
+        uint32_t rank;
+        uint32_t size;
+        int32_t index;
+    };
+    std::string bytes;
+    std::vector<Item> items;
+
+    // The key of `index` is bytes[start, bytes.size()). Until FolderRanker::Rank, kind 2
+    // keeps folder ids in `rank`.
+    void Add(std::size_t start, uint32_t rank, int32_t index) {
+        const std::size_t size = bytes.size() - start;
+        items.push_back({Chunk(start, size, 0), start, rank, static_cast<uint32_t>(size), index});
+    }
+    // Key bytes [depth, depth + 8) big-endian, zero-padded past the end.
+    [[nodiscard]] uint64_t Chunk(std::size_t start, std::size_t size, std::size_t depth) const {
+        uint64_t chunk = 0;
+        for (std::size_t k = depth; k < depth + 8; ++k)
+            chunk = (chunk << 8) | (k < size ? static_cast<unsigned char>(bytes[start + k]) : 0u);
+        return chunk;
+    }
+    [[nodiscard]] bool SameKey(const Item &a, const Item &b) const {
+        return std::string_view(bytes.data() + a.start, a.size) ==
+               std::string_view(bytes.data() + b.start, b.size);
+    }
+    [[nodiscard]] int CompareKeys(const Item &a, const Item &b) const {
+        // Zero padding never reverses an order, so only equal heads need the bytes.
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        return std::string_view(bytes.data() + a.start, a.size)
+            .compare(std::string_view(bytes.data() + b.start, b.size));
+    }
+    void Sort() {
+        std::sort(items.begin(), items.end(), [this](const Item &a, const Item &b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (const int r = CompareKeys(a, b); r != 0)
+                return r < 0;
+            return a.index < b.index;
+        });
+    }
+    // The same order for keys with long shared beginnings (folders), ignoring ranks: a
+    // three-way radix quicksort on eight-byte chunks, so each shared chunk is read once per
+    // group rather than once per comparison. `head` then holds the chunk where the item's
+    // group was told apart, so only SameKey compares the results.
+    void SortSharingPrefixes() {
+        RadixSort(items.data(), items.size(), 0, 2 * std::bit_width(items.size()));
+    }
+
+private:
+    // Sorts n items whose keys share their first `depth` bytes and whose heads hold the chunk
+    // at depth. Only the parts below and above a pivot recurse, at most `budget` calls deep;
+    // past that (bad pivots) the plain sort takes over, as in an introsort (CompareKeys holds
+    // for keys with a shared beginning). So the stack stays shallow whatever the keys.
+    void RadixSort(Item *first, std::size_t n, std::size_t depth, int budget) {
+        const auto plain = [this](Item *begin, Item *end) {
+            std::sort(begin, end, [this](const Item &a, const Item &b) {
+                if (const int r = CompareKeys(a, b); r != 0)
+                    return r < 0;
+                return a.index < b.index;
+            });
+        };
+        while (n > 1) {
+            if (n < 16 || budget <= 0) {
+                plain(first, first + n);
+                return;
+            }
+            const uint64_t pivot = Median(first[0].head, first[n / 2].head, first[n - 1].head);
+            // [0, lt) below the pivot, [lt, gt) equal, [gt, n) above.
+            std::size_t lt = 0;
+            std::size_t k = 0;
+            std::size_t gt = n;
+            while (k < gt) {
+                const uint64_t c = first[k].head;
+                if (c < pivot)
+                    std::swap(first[lt++], first[k++]);
+                else if (c > pivot)
+                    std::swap(first[k], first[--gt]);
+                else
+                    ++k;
+            }
+            RadixSort(first, lt, depth, budget - 1);
+            RadixSort(first + gt, n - gt, depth, budget - 1);
+            // Among equal chunks, keys that end within it come first (by length, then place);
+            // the others go on with the next chunk.
+            Item *const equal = first + lt;
+            Item *const equalEnd = first + gt;
+            Item *const longer = std::partition(
+                equal, equalEnd, [depth](const Item &item) { return item.size <= depth + 8; });
+            std::sort(equal, longer, [](const Item &a, const Item &b) {
+                return a.size != b.size ? a.size < b.size : a.index < b.index;
+            });
+            first = longer;
+            n = static_cast<std::size_t>(equalEnd - longer);
+            depth += 8;
+            for (std::size_t i = 0; i < n; ++i)
+                first[i].head = Chunk(first[i].start, first[i].size, depth);
+        }
+    }
+    static uint64_t Median(uint64_t a, uint64_t b, uint64_t c) {
+        return std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
+};
+
+// Sort kind 2 orders by folder part, then file name. Folders repeat heavily, so each distinct
+// folder string gets an id as entries are keyed, and the distinct folders are placed once:
+// rank 0 for a path without a folder part, else 1 + the folder's place (folders that compare
+// equal share one). The ids come from an open-addressing table of hashes.
+class FolderRanker {
+public:
+    static constexpr uint32_t kNoFolder = UINT32_MAX;
+
+    uint32_t Id(std::optional<std::u16string_view> folder) {
+        if (!folder)
+            return kNoFolder;
+        if (lastId_ != kNoFolder && *folder == last_)
+            return lastId_;
+        if (2 * (folders_.size() + 1) > slots_.size())
+            Grow();
+        const uint64_t hash = std::hash<std::u16string_view>()(*folder);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(hash) & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const uint32_t held = slots_[slot];
+            if (held == 0) {
+                slots_[slot] = static_cast<uint32_t>(folders_.size()) + 1;
+                folders_.push_back(*folder);
+                hashes_.push_back(hash);
+                break;
+            }
+            if (hashes_[held - 1] == hash && folders_[held - 1] == *folder)
+                break;
+        }
+        last_ = *folder;
+        lastId_ = slots_[slot] - 1;
+        return lastId_;
+    }
+
+    // Turns the ids given out into ranks.
+    void Rank(std::vector<SortKeys::Item> &items) const {
+        SortKeys keys;
+        keys.items.reserve(folders_.size());
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t id = 0; id < folders_.size(); ++id) {
+            if (id + kAhead < folders_.size()) {
+                const std::u16string_view ahead = folders_[id + kAhead];
+                __builtin_prefetch(ahead.data());
+                __builtin_prefetch(ahead.data() + ahead.size());
+            }
+            const std::size_t start = keys.bytes.size();
+            AppendNaturalKey(keys.bytes, folders_[id]);
+            keys.Add(start, 0, static_cast<int32_t>(id));
+        }
+        keys.SortSharingPrefixes();
+        std::vector<uint32_t> rankOfId(folders_.size());
+        uint32_t rank = 0;
+        for (std::size_t k = 0; k < keys.items.size(); ++k) {
+            if (k > 0 && !keys.SameKey(keys.items[k - 1], keys.items[k]))
+                ++rank;
+            rankOfId[static_cast<std::size_t>(keys.items[k].index)] = rank + 1;
+        }
+        for (SortKeys::Item &item : items)
+            item.rank = item.rank == kNoFolder ? 0 : rankOfId[item.rank];
+    }
+
+private:
+    void Grow() {
+        std::vector<uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t id = 0; id < folders_.size(); ++id) {
+            std::size_t slot = static_cast<std::size_t>(hashes_[id]) & mask;
+            while (slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = static_cast<uint32_t>(id) + 1;
+        }
+        slots_.swap(slots);
+    }
+
+    std::vector<uint32_t> slots_; // folder id + 1; 0: free
+    std::vector<std::u16string_view> folders_;
+    std::vector<uint64_t> hashes_;
+    std::u16string_view last_;
+    uint32_t lastId_ = kNoFolder;
+};
 
 } // namespace
 
@@ -185,7 +386,7 @@ TitleSource::Info Playlist::LookupOutside(std::u16string_view path, bool readNow
 
 std::u16string Playlist::Fixed(std::u16string_view title) {
     std::u16string fixed = titles_ != nullptr ? titles_->FixTitle(title) : std::u16string(title);
-    return Bounded(fixed, kPlaylistTitleChars);
+    return TitleText(fixed);
 }
 
 void Playlist::AddItem(std::u16string path, std::optional<std::u16string_view> title,
@@ -194,7 +395,7 @@ void Playlist::AddItem(std::u16string path, std::optional<std::u16string_view> t
     std::u16string finalTitle;
     bool known = true;
     if (title) {
-        finalTitle = Bounded(*title, kPlaylistTitleChars);
+        finalTitle = TitleText(*title);
     } else {
         const bool readNow = Settings().ReadInfoOnAdd();
         if (!looked)
@@ -287,9 +488,30 @@ void Playlist::ApplyPermutation(std::vector<int32_t> &&order, int32_t from) {
     for (std::size_t k = 0; k < order.size(); ++k)
         newIndexOf[order[k]] = static_cast<int32_t>(from + k);
     std::vector<uint8_t> done(order.size(), 0);
+    // Each step of a cycle waits for a record at a random place; a second walk kAhead steps
+    // in front fetches the records early, so the waits overlap.
+    constexpr int kAhead = 8;
+    const auto fetch = [this, from](std::size_t k) {
+        const char *record = reinterpret_cast<const char *>(&entries_[from + k]);
+        for (std::size_t offset = 0; offset < sizeof(PlaylistEntry); offset += 64)
+            __builtin_prefetch(record + offset, 1);
+        __builtin_prefetch(record + sizeof(PlaylistEntry) - 1, 1);
+    };
     for (std::size_t start = 0; start < order.size(); ++start) {
         if (done[start])
             continue;
+        std::size_t ahead = start;
+        bool aheadWrapped = false;
+        const auto advance = [&] {
+            if (aheadWrapped)
+                return;
+            ahead = static_cast<std::size_t>(order[ahead] - from);
+            aheadWrapped = ahead == start;
+            if (!aheadWrapped)
+                fetch(ahead);
+        };
+        for (int d = 0; d < kAhead; ++d)
+            advance();
         PlaylistEntry carried = std::move(entries_[from + start]);
         std::size_t k = start;
         for (;;) {
@@ -301,6 +523,7 @@ void Playlist::ApplyPermutation(std::vector<int32_t> &&order, int32_t from) {
             }
             entries_[from + k] = std::move(entries_[from + source]);
             k = source;
+            advance();
         }
     }
     if (Valid(current_) && entries_[current_].currentMark == 0) {
@@ -604,37 +827,42 @@ void Playlist::SortRange(int32_t kind, int32_t from) {
         const TextCollator collate = [&settings](std::u16string_view a, std::u16string_view b) {
             return settings.CompareTitles(a, b);
         };
-        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        // Stable, as the keyed sorts are: equal titles keep their order.
+        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
             return NaturalCompareTitles(entries_[a].title, entries_[b].title, collate) < 0;
         });
     } else {
-        // One key per entry in a shared buffer; comparing keys is a plain byte comparison.
-        std::string keys;
-        keys.reserve(order.size() * 3 * 24);
-        std::vector<std::size_t> starts(order.size() + 1);
+        SortKeys keys;
+        keys.items.reserve(order.size());
+        keys.bytes.reserve(order.size() * 40);
+        FolderRanker folders;
+        // The texts lie scattered on the heap (more so after a shuffle): fetch ahead.
+        constexpr std::size_t kAhead = 16;
         for (std::size_t k = 0; k < order.size(); ++k) {
-            starts[k] = keys.size();
+            if (k + kAhead < order.size()) {
+                const std::u16string &ahead = kind == 1 ? entries_[from + k + kAhead].title
+                                                        : entries_[from + k + kAhead].path;
+                __builtin_prefetch(ahead.data());
+                __builtin_prefetch(ahead.data() + ahead.size());
+            }
             const PlaylistEntry &entry = entries_[from + k];
-            if (kind == 0)
-                AppendNaturalKey(keys, PathFileName(entry.path));
-            else if (kind == 1)
-                AppendTitleKey(keys, entry.title);
-            else
-                AppendPathKey(keys, entry.path);
+            const std::size_t start = keys.bytes.size();
+            uint32_t rank = 0;
+            if (kind == 1) {
+                AppendTitleKey(keys.bytes, entry.title);
+            } else {
+                const PathParts parts = SplitPath(entry.path);
+                AppendNaturalKey(keys.bytes, parts.fileName);
+                if (kind == 2)
+                    rank = folders.Id(parts.folder);
+            }
+            keys.Add(start, rank, order[k]);
         }
-        starts[order.size()] = keys.size();
-        struct Keyed {
-            std::string_view key;
-            int32_t index;
-        };
-        std::vector<Keyed> keyed(order.size());
+        if (kind == 2)
+            folders.Rank(keys.items);
+        keys.Sort();
         for (std::size_t k = 0; k < order.size(); ++k)
-            keyed[k] = {std::string_view(keys).substr(starts[k], starts[k + 1] - starts[k]),
-                        order[k]};
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
-        for (std::size_t k = 0; k < order.size(); ++k)
-            order[k] = keyed[k].index;
+            order[k] = keys.items[k].index;
     }
     ApplyPermutation(std::move(order), from);
 }

@@ -187,7 +187,8 @@ public:
     void SwapEntries(int32_t a, int32_t b);
     // Moves entry from to index to (the others shift); current follows its item.
     void MoveEntry(int32_t from, int32_t to);
-    // kind 0: file name, 1: title, 2: path. Sorts [from, Count()); current stays on its item.
+    // kind 0: file name, 1: title, 2: path. Sorts [from, Count()) stably (entries that compare
+    // equal keep their order); current stays on its item.
     void SortRange(int32_t kind, int32_t from);
     void Reverse();
     void Randomize();

@@ -46,4 +46,11 @@ struct PlaylistEntry {
     std::unique_ptr<std::string> extraInfo; // null when empty
 };
 
+// The record's size on the 32-bit Windows target, for the memory figures of the native
+// benchmarks; the Windows build checks it.
+inline constexpr std::size_t kPlaylistEntryBytesI686 = 92;
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(PlaylistEntry) == kPlaylistEntryBytesI686);
+#endif
+
 } // namespace velmor

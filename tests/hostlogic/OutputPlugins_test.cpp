@@ -53,7 +53,14 @@ private:
 class OutputPluginsTest : public ::testing::Test {
 protected:
     RecordingDialogs dialogs;
-    OutputPluginHost host{dialogs, [](int id) { return u"s" + std::u16string(1, u'0' + id % 10); },
+    // Every string number gives its own text, so a wrong number cannot pass for the right one.
+    OutputPluginHost host{dialogs,
+                          [](int id) {
+                              std::u16string text = u"s";
+                              for (char c : std::to_string(id))
+                                  text += static_cast<char16_t>(c);
+                              return text;
+                          },
                           [this] {
                               FaultPolicy policy;
                               policy.dialogs = &dialogs;
@@ -103,13 +110,38 @@ TEST_F(OutputPluginsTest, SkipsRejectedLibrariesAndBindsByNameIgnoringCase) {
     EXPECT_FALSE(host.Bind(input, "out_legacy.dll", fakeMain));
     EXPECT_EQ(input.output, nullptr);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0], u"s4|s1"); // caption 4, string 21
+    EXPECT_EQ(dialogs.boxes[0], u"s4|s21"); // caption 4, string 21
 
     // A module that writes no PCM plays without any output module.
     input.flags = 0;
     EXPECT_TRUE(host.Bind(input, "out_legacy.dll", fakeMain));
     EXPECT_EQ(input.output, nullptr);
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// The removal rule on loaded copies, with the names as the directory listing gives them: the
+// replacement is out_legacy.dll, else out_mixer.dll, else the last other module.
+TEST_F(OutputPluginsTest, ReplacementAfterRemovalPrefersTheLegacyThenTheMixerCopy) {
+    OutputDir dir(L"replace");
+    dir.Add(L"out_test.dll", L"out_legacy.dll");
+    dir.Add(L"out_test.dll", L"out_mixer.dll");
+    dir.Add(L"out_test.dll", L"out_other.dll");
+    host.Load(dir.Path(), nullptr);
+    ASSERT_EQ(host.Count(), 3u);
+    const std::string expected[][2] = {{"out_legacy.dll", "out_mixer.dll"},
+                                       {"out_mixer.dll", "out_legacy.dll"},
+                                       {"out_other.dll", "out_legacy.dll"}};
+    for (std::size_t i = 0; i < host.Count(); ++i)
+        for (const auto &[removed, replacement] : expected)
+            if (host.FileName(i) == removed)
+                EXPECT_EQ(host.ReplacementAfterRemoving(i), replacement) << removed;
+
+    InputModule input{};
+    input.flags = VELMOR_INPUT_USES_OUTPUT;
+    EXPECT_TRUE(host.Bind(input, "out_legacy.dll", nullptr));
+    ASSERT_NE(input.output, nullptr);
+    EXPECT_STREQ(input.output->identity.fileName, "out_legacy.dll");
+    host.Unload();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The message-code tables: lookup, fixed answers, the signed and byte-sized arguments, the
 // playlist and record codes through the pointer gate, and the bounds on WM_COPYDATA payloads.
 #include "ipc/MessageCodes.h"
+#include "playback/StreamInfo.h"
 
 #include "FakeMessageHost.h"
 
@@ -249,13 +250,25 @@ TEST_F(MessageCodesTest, StreamInformation) {
     constexpr Case kCases[] = {{0, 44}, {1, 128}, {2, 2}, {5, 44100}, {3, 0}, {4, 0}, {6, 0}};
     for (const Case &c : kCases)
         EXPECT_EQ(Code(126, c.which), c.answer) << c.which;
+    // Hz through the one rate map the stream information keeps too: out of range saturates.
     struct Rate {
-        std::int32_t khz, hz;
+        std::int32_t khz;
+        std::intptr_t hz;
     };
-    constexpr Rate kRates[] = {{11, 11025}, {22, 22050}, {44, 44100}, {88, 88200},   {48, 48000},
-                               {8, 8000},   {0, 0},      {-3, -3000}, {INT32_MAX, 0}};
-    for (const Rate &r : kRates)
-        EXPECT_EQ(SampleRateHz(r.khz), r.hz) << r.khz;
+    constexpr Rate kRates[] = {{11, 11025},
+                               {22, 22050},
+                               {44, 44100},
+                               {88, 88200},
+                               {48, 48000},
+                               {8, 8000},
+                               {0, 0},
+                               {-3, -3000},
+                               {INT32_MAX, INT32_MAX},
+                               {INT32_MIN, INT32_MIN}};
+    for (const Rate &r : kRates) {
+        host.stream.sampleRateKhz = r.khz;
+        EXPECT_EQ(Code(126, 5), r.hz) << r.khz;
+    }
 }
 
 TEST_F(MessageCodesTest, CharacterCodesCollectNamesUpToTheCap) {

@@ -101,10 +101,12 @@ namespace velmor {
 namespace {
 
 // The sort keys order texts exactly as the comparisons do, over random texts built from the
-// characters that matter (digits, zeros, letters of both cases, separators, Cyrillic).
+// characters that matter (digits, zeros, letters of both cases, separators, Cyrillic, and the
+// units whose keys reach 0xFEFF and above), with now and then a digit run too long for the
+// short run header.
 TEST(NaturalCompare, SortKeysAgreeWithTheComparisons) {
-    static const char16_t kAlphabet[] =
-        u"0017aAbZ\\\\/.\u0430\u0410\u0100\uff11 \u00ff\u01ff\u20ac\uffe0";
+    static const char16_t kAlphabet[] = u"0017aAbZ\\\\/.\u0430\u0410\u0100\uff11 \u00ff\u01ff\u20ac"
+                                        u"\uffe0\ufffe\ufeff\uff00";
     uint32_t state = 12345;
     const auto next = [&state] {
         state = state * 1103515245u + 12345u;
@@ -113,8 +115,12 @@ TEST(NaturalCompare, SortKeysAgreeWithTheComparisons) {
     const auto text = [&] {
         std::u16string s;
         const uint32_t n = next() % 9;
-        for (uint32_t k = 0; k < n; ++k)
-            s.push_back(kAlphabet[next() % (std::size(kAlphabet) - 1)]);
+        for (uint32_t k = 0; k < n; ++k) {
+            if (next() % 64 == 0)
+                s.append(250 + next() % 10, next() % 2 ? u'9' : u'1');
+            else
+                s.push_back(kAlphabet[next() % (std::size(kAlphabet) - 1)]);
+        }
         return s;
     };
     for (int round = 0; round < 20000; ++round) {
@@ -130,6 +136,9 @@ TEST(NaturalCompare, SortKeysAgreeWithTheComparisons) {
         ASSERT_EQ(Sign(ka.compare(kb)), Sign(NaturalCompare(a, b)));
         ASSERT_EQ(Sign(ta.compare(tb)), Sign(NaturalCompareTitles(a, b, FoldedCompare)));
         ASSERT_EQ(pa < pb, PathLess(a, b));
+        const PathParts parts = SplitPath(a);
+        ASSERT_EQ(parts.folder, PathFolderPart(a));
+        ASSERT_EQ(parts.fileName, PathFileName(a));
     }
 }
 

@@ -28,12 +28,14 @@ public:
     int32_t morphRate = 50;
     bool repeat = false;
     bool keepOnClear = false;
+    bool localeTitleOrder = false;
     std::u16string currentDirectory = u"C:\\Music";
 
     bool ReadInfoOnAdd() override { return readInfoOnAdd; }
     int32_t ShuffleMorphRate() override { return morphRate; }
     bool Repeat() override { return repeat; }
     bool KeepOnClear() override { return keepOnClear; }
+    bool LocaleTitleOrder() override { return localeTitleOrder; }
     std::optional<std::u16string> FullPath(std::u16string_view path) override {
         if (currentDirectory.empty())
             return std::nullopt;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <numeric>
 #include <string>
 
 namespace velmor {
@@ -218,6 +219,107 @@ TEST_F(PlaylistTest, SortingKeepsTheSameItemCurrent) {
     EXPECT_EQ(observer.changes, 0);
 }
 
+// The keyed sorts give exactly the order of a stable sort by the plain comparisons, ties
+// included, over generated paths that share folders and differ in digit runs, leading zeros,
+// case and separators. Each entry's length is its place in the unsorted list.
+TEST_F(PlaylistTest, SortsMatchThePlainComparisons) {
+    static const std::u16string_view kRoots[] = {u"",  u"C:", u"c:", u"D:", u"\\\\srv\\share",
+                                                 u"\\"};
+    static const std::u16string_view kParts[] = {u"Music",
+                                                 u"music",
+                                                 u"MUSIC",
+                                                 u"Disc 2",
+                                                 u"disc 02",
+                                                 u"Disc 10",
+                                                 u"a",
+                                                 u"A1",
+                                                 u"a01",
+                                                 u"x9y",
+                                                 u"\u0416\u0443\u043a",
+                                                 u"\u0436\u0443\u043a"};
+    static const std::u16string_view kNames[] = {u"track", u"Track",  u"TRACK ", u"",
+                                                 u"song-", u"\uff11", u"Zed",    u"zed"};
+    static const std::u16string_view kExtensions[] = {u".mp3", u".MP3", u".ogg", u""};
+    SeededRandom pick(7);
+    const auto any = [&pick](auto &table) -> decltype(auto) {
+        return table[pick.Next32() % std::size(table)];
+    };
+    settings.currentDirectory.clear(); // keep relative paths as they are
+    constexpr int kCount = 3000;
+    std::vector<std::u16string> paths, titles;
+    for (int k = 0; k < kCount; ++k) {
+        std::u16string path(any(kRoots));
+        for (uint32_t depth = pick.Next32() % 4; depth > 0; --depth) {
+            path += pick.Next32() % 4 == 0 ? u'/' : u'\\';
+            path += any(kParts);
+        }
+        if (!path.empty())
+            path += pick.Next32() % 5 == 0 ? u'/' : u'\\';
+        std::u16string name(any(kNames));
+        const std::string number = std::to_string(pick.Next32() % 40);
+        name +=
+            std::u16string(pick.Next32() % 3, u'0') + std::u16string(number.begin(), number.end());
+        path += name;
+        path += any(kExtensions);
+        paths.push_back(path);
+        titles.push_back(name + u" " + std::u16string(any(kParts)));
+    }
+    const auto load = [&] {
+        playlist.Clear();
+        for (int k = 0; k < kCount; ++k)
+            playlist.AppendEntry(paths[k], titles[k], k);
+    };
+    struct Case {
+        int32_t kind;
+        bool locale;
+        bool (*less)(std::u16string_view path, std::u16string_view title,
+                     std::u16string_view otherPath, std::u16string_view otherTitle);
+    };
+    static const Case kCases[] = {
+        {0, false,
+         [](std::u16string_view a, std::u16string_view, std::u16string_view b,
+            std::u16string_view) { return NaturalCompare(PathFileName(a), PathFileName(b)) < 0; }},
+        {1, false,
+         [](std::u16string_view, std::u16string_view a, std::u16string_view,
+            std::u16string_view b) { return NaturalCompareTitles(a, b, FoldedCompare) < 0; }},
+        {1, true,
+         [](std::u16string_view, std::u16string_view a, std::u16string_view,
+            std::u16string_view b) { return NaturalCompareTitles(a, b, FoldedCompare) < 0; }},
+        {2, false,
+         [](std::u16string_view a, std::u16string_view, std::u16string_view b,
+            std::u16string_view) { return PathLess(a, b); }},
+    };
+    for (const Case &c : kCases) {
+        for (int32_t from : {0, 977}) {
+            settings.localeTitleOrder = c.locale;
+            load();
+            std::vector<int32_t> expected(kCount);
+            std::iota(expected.begin(), expected.end(), 0);
+            std::vector<std::u16string> stored(kCount), storedTitles(kCount);
+            for (int32_t k = 0; k < kCount; ++k) {
+                stored[k] = playlist.Path(k);
+                storedTitles[k] = playlist.Title(k);
+            }
+            std::stable_sort(expected.begin() + from, expected.end(), [&](int32_t a, int32_t b) {
+                return c.less(stored[a], storedTitles[a], stored[b], storedTitles[b]);
+            });
+            playlist.SortRange(c.kind, from);
+            std::vector<int32_t> got(kCount);
+            for (int32_t k = 0; k < kCount; ++k)
+                got[k] = playlist.Length(k);
+            EXPECT_EQ(got, expected)
+                << "kind " << c.kind << " locale " << c.locale << " from " << from;
+        }
+    }
+    // The list holds what tells a stable order from another: different paths that tie.
+    std::vector<std::u16string> sorted = paths;
+    std::sort(sorted.begin(), sorted.end(), PathLess);
+    int differentButTied = 0;
+    for (std::size_t k = 1; k < sorted.size(); ++k)
+        differentButTied += sorted[k - 1] != sorted[k] && !PathLess(sorted[k - 1], sorted[k]);
+    EXPECT_GT(differentButTied, 50);
+}
+
 TEST_F(PlaylistTest, ReverseAndRandomizeFollowTheCurrentItem) {
     Fill(50);
     ASSERT_EQ(playlist.SetCurrent(10), 10);
@@ -325,6 +427,54 @@ TEST_F(PlaylistTest, PathsAndTitlesAreNormalisedAndBounded) {
     EXPECT_EQ(playlist.PathAnsi(2).size(), 254u);
 }
 
+// Line breaks in a title from any way in become blanks (they would split playlist files).
+TEST_F(PlaylistTest, LineBreaksInTitlesBecomeBlanks) {
+    class BrokenTitles final : public TitleSource {
+    public:
+        Info LookupTitle(std::u16string_view, bool) override { return {u"looked\r\nup", 7}; }
+        std::u16string FixTitle(std::u16string_view title) override {
+            return std::u16string(title);
+        }
+    } titles;
+    struct Case {
+        const char *name;
+        void (*add)(Playlist &);
+        std::u16string_view title;
+    };
+    static const Case kCases[] = {
+        {"caller's title", [](Playlist &p) { p.AppendEntry(u"C:\\a.mp3", u"one\rtwo\nthree", 1); },
+         u"one two three"},
+        {"looked up", [](Playlist &p) { p.AppendEntry(u"C:\\b.mp3", std::nullopt, -1); },
+         u"looked  up"},
+        {"chain head",
+         [](Playlist &p) {
+             p.AppendHiddenEntry(u"C:\\c.mp3", u"head\n", 1);
+             p.AppendEntry(u"C:\\d.mp3", u"tail", 1);
+         },
+         u"head "},
+        {"set later",
+         [](Playlist &p) {
+             p.AppendEntry(u"C:\\e.mp3", u"plain", 1);
+             p.SetPathAndTitle(p.Count() - 1, u"C:\\e.mp3", u"\r\nnew\r\n");
+         },
+         u"  new  "},
+        {"refreshed",
+         [](Playlist &p) {
+             p.AppendEntry(u"C:\\f.mp3", u"plain", 1);
+             p.RefreshInfo(p.Count() - 1);
+         },
+         u"looked  up"},
+    };
+    playlist.SetTitleSource(&titles);
+    for (const Case &c : kCases) {
+        c.add(playlist);
+        const int32_t last = playlist.Count() - 1;
+        EXPECT_EQ(playlist.Title(last), c.title) << c.name;
+        EXPECT_EQ(playlist.TitleAnsi(last).find_first_of("\r\n"), std::string::npos) << c.name;
+    }
+    playlist.SetTitleSource(nullptr);
+}
+
 TEST_F(PlaylistTest, HostileIndicesGiveNeutralValues) {
     Fill(2);
     const int32_t kBad[] = {-1, 2, -2147483647 - 1, 2147483647, 100000};
@@ -373,15 +523,40 @@ TEST_F(PlaylistTest, RunningTotalsFollowEveryChange) {
     EXPECT_EQ(playlist.SelectedCount(), 1);
 }
 
-TEST_F(PlaylistTest, CapacityGrowsWithSpareSlotsAndShrinksAtTheFreeMark) {
+// Appends grow the array by half again at least (with 512 spare slots at the start), so
+// filling 100,000 entries reallocates 13 times where "count + 512" would take about 195;
+// deletions shrink it to count + 1 once more than 512 slots are free, and only then.
+TEST_F(PlaylistTest, CapacityGrowsGeometricallyAndShrinksAtTheFreeMark) {
     AppendNumbered(playlist, 0);
-    EXPECT_EQ(playlist.Capacity(), 513);
-    Fill(2000);
-    const int32_t grown = playlist.Capacity();
-    EXPECT_GE(grown, 2001);
-    while (playlist.Count() + 1 + 512 >= grown)
-        playlist.DeleteEntry(0);
+    int32_t capacity = playlist.Capacity();
+    EXPECT_EQ(capacity, 513);
+    int growths = 0;
+    for (int k = 1; k < 100000; ++k) {
+        AppendNumbered(playlist, k);
+        const int32_t now = playlist.Capacity();
+        if (now == capacity)
+            continue;
+        ++growths;
+        ASSERT_GE(now, capacity + capacity / 2) << "at " << playlist.Count();
+        capacity = now;
+    }
+    EXPECT_LE(growths, 13);
+    EXPECT_GT(capacity, 100000 + 512); // appends never shrink
+
+    playlist.DeleteEntry(playlist.Count() - 1);
+    capacity = playlist.Capacity();
+    EXPECT_EQ(capacity, playlist.Count() + 1);
+    for (int k = 0; k < 512; ++k)
+        playlist.DeleteEntry(playlist.Count() - 1);
+    EXPECT_EQ(playlist.Capacity(), capacity); // exactly 512 free: kept
+    playlist.DeleteEntry(playlist.Count() - 1);
     EXPECT_EQ(playlist.Capacity(), playlist.Count() + 1);
+    // Deleting many at once follows the same rule.
+    std::vector<int32_t> tail(1000);
+    std::iota(tail.begin(), tail.end(), playlist.Count() - 1000);
+    playlist.DeleteEntries(tail);
+    EXPECT_EQ(playlist.Capacity(), playlist.Count() + 1);
+    EXPECT_EQ(playlist.Title(playlist.Count() - 1), u"t98485");
 }
 
 TEST_F(PlaylistTest, CachedTitlesAndRefresh) {

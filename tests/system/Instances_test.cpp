@@ -2,6 +2,10 @@
 // run beside the first, and a player that no longer answers does not hold new starts back.
 #include "SystemTest.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
 namespace velmor::systest {
 namespace {
 
@@ -98,7 +102,141 @@ TEST_F(HandOver, SkinPackageIsInstalledOnlyAfterYes) {
     }
 }
 
+// The message-interface calls gen_test.dll logged in the player after the first `skip` lines:
+// how many of them begin with each prefix ("ipc <code> ", "copydata <code> "). lines, when
+// given, receives the number of lines logged so far.
+std::vector<int> CountCalls(const std::wstring &log, std::size_t skip, std::size_t *lines,
+                            std::initializer_list<std::string_view> prefixes) {
+    std::vector<int> counts(prefixes.size(), 0);
+    const std::string text = ReadFileBytes(log).value_or("");
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++n) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + pos, end - pos);
+        pos = end + 1;
+        if (n < skip)
+            continue;
+        // "<module>\t<thread>\t<call>"
+        const std::size_t call = line.find('\t', line.find('\t') + 1);
+        if (call == std::string_view::npos)
+            continue;
+        int i = 0;
+        for (std::string_view prefix : prefixes) {
+            if (line.substr(call + 1).starts_with(prefix))
+                ++counts[static_cast<std::size_t>(i)];
+            ++i;
+        }
+    }
+    if (lines != nullptr)
+        *lines = n;
+    return counts;
+}
+
+TEST_F(HandOver, BurstOfStartsDeliversEveryEntryAndClearsOnlyForAPlainOpen) {
+    // The test general plug-in logs every code and data code the player's window receives.
+    const std::wstring plugin = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), L"gen_test.dll");
+    ASSERT_TRUE(CopyFileW(plugin.c_str(), Folder().Path(L"Plugins\\gen_test.dll").c_str(), FALSE));
+    const std::wstring log = Folder().Path(L"plugins.log");
+    StartOptions logged;
+    logged.env = {{L"VELMOR_TEST_PLUGIN_LOG", log}};
+    Process player;
+    HWND w = StartPlayer(player, {}, logged);
+    ASSERT_NE(w, nullptr);
+    // One start per file, as the shell starts them for a selection.
+    constexpr int kStarts = 4;
+    std::vector<std::wstring> burst;
+    for (int i = 0; i < kStarts; ++i) {
+        burst.push_back(JoinPath(music_, L"burst " + std::to_wstring(i) + L".mp3"));
+        ASSERT_TRUE(WriteFileBytes(burst.back(), "x"));
+    }
+    const std::wstring earlier = JoinPath(music_, L"two.mp3");
+
+    struct Case {
+        const wchar_t *mode;
+        bool plainOpen; // the burst clears the list once and plays once
+        int entryCode;  // the data code each start delivers with
+    };
+    static constexpr Case kCases[] = {
+        {L"", true, 1100},
+        {L"/ADD ", false, 1100},
+        {L"/BOOKMARK ", false, 131},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE("mode \"" + ToUtf8(c.mode) + "\"");
+        ASSERT_TRUE(SendCode(w, 101).answered);
+        ASSERT_EQ(SendCopyData(w, 1100, earlier).value, 1);
+        std::size_t before = 0;
+        (void)CountCalls(log, 0, &before, {});
+
+        std::vector<Process> starts;
+        for (const std::wstring &file : burst) {
+            StartOptions options;
+            options.args = ClassArg() + c.mode + L"\"" + file + L"\"";
+            starts.push_back(Process::Start(Folder(), options));
+            ASSERT_TRUE(starts.back().valid());
+        }
+        for (Process &start : starts) {
+            const auto code = start.WaitExit(kExitTimeoutMs);
+            ASSERT_TRUE(code.has_value()) << "a start of the burst did not end";
+            EXPECT_EQ(*code, 1u);
+        }
+
+        // One clear and one play for the whole burst, not one per start.
+        const std::string data = "copydata " + std::to_string(c.entryCode) + " ";
+        const std::vector<int> calls =
+            CountCalls(log, before, nullptr, {"ipc 1101 ", "ipc 1102 ", data});
+        const int once = c.plainOpen ? 1 : 0;
+        EXPECT_EQ(calls, (std::vector<int>{once, once, kStarts}))
+            << "clears, plays and deliveries of the burst";
+
+        // Entries of different starts may interleave: compare as sets, and the count catches
+        // an entry lost to a second clear or delivered twice. Bookmarks are not entries.
+        std::vector<std::wstring> expected;
+        if (!c.plainOpen)
+            expected.push_back(earlier);
+        if (c.entryCode == 1100)
+            expected.insert(expected.end(), burst.begin(), burst.end());
+        std::vector<std::wstring> got = Entries(w);
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(SendCode(w, 0).value, kVersionWord);
+        EXPECT_TRUE(player.Running());
+    }
+}
+
 class Instances : public SystemTest {};
+
+TEST_F(Instances, TwoStartsAtOnceWithoutAPlayerMakeOnePlayer) {
+    Process starts[2] = {Start(L""), Start(L"")};
+    ASSERT_TRUE(starts[0].valid() && starts[1].valid());
+    // The later of the two probes until the other answers, then hands over (to nothing: it
+    // only restores the player) and ends with 1.
+    int ended = -1;
+    std::optional<DWORD> code;
+    const ULONGLONG begin = GetTickCount64();
+    const ULONGLONG deadline = begin + kStartTimeoutMs + kExitTimeoutMs;
+    while (ended < 0 && GetTickCount64() < deadline) {
+        for (int i = 0; i < 2 && ended < 0; ++i) {
+            if ((code = starts[i].WaitExit(50)))
+                ended = i;
+        }
+    }
+    ASSERT_GE(ended, 0) << "neither start ended";
+    EXPECT_EQ(*code, 1u);
+    std::printf("start %d of 2 handed over after %llu ms\n", ended, GetTickCount64() - begin);
+    Process &runner = starts[1 - ended];
+    HWND w = WaitForPlayer(ClassName(), runner.Pid(), kStartTimeoutMs);
+    ASSERT_NE(w, nullptr) << "the other start is not an answering player";
+    EXPECT_TRUE(runner.Running());
+    EXPECT_EQ(WindowsOfClass(ClassName()), std::vector<HWND>{w});
+    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, (ClassName() + L"_5050_CLASS").c_str());
+    EXPECT_NE(event, nullptr) << "the player does not hold the instance event";
+    if (event != nullptr)
+        CloseHandle(event);
+}
 
 TEST_F(Instances, NewRunsASecondPlayer) {
     Process first, second;

@@ -196,6 +196,37 @@ TEST_F(Notifications, PlaylistChangesAndStartsReachObservers) {
     EXPECT_GT(CountSeen("3002 "), before3002);
 }
 
+TEST_F(Notifications, CaptionAndStreamInformationNoticesWhilePlaying) {
+    Process process;
+    HWND player = StartWithEntries(process);
+    ASSERT_NE(player, nullptr);
+    const int captions = CountSeen("603 0");
+    const ULONGLONG begin = GetTickCount64();
+    EXPECT_EQ(SendCode(player, 1102).value, 1);
+    // The caption of the entry that started (kind 0), and the stream the input plug-in
+    // reported with setInfo (kind 4).
+    EXPECT_TRUE(WaitSeen("603 0", captions + 1)) << "no caption notice";
+    EXPECT_TRUE(WaitSeen("603 4")) << "no stream information notice";
+    ASSERT_EQ(SendCode(player, 104).value, 1);
+    // What it told of, through code 126: 8 kHz (8000 Hz), 128 kbit/s, mono.
+    struct Figure {
+        WPARAM which;
+        LRESULT value;
+    };
+    for (const Figure f : {Figure{0, 8}, Figure{5, 8000}, Figure{1, 128}, Figure{2, 1}})
+        EXPECT_EQ(SendCode(player, 126, f.which).value, f.value) << "126 " << f.which;
+
+    // A few seconds of play: unchanged figures are told at most once per 500 ms, a new
+    // stream (each start) at once.
+    Sleep(3000);
+    const int notices = CountSeen("603 4");
+    const int starts = CountSeen("3003 ");
+    const auto elapsedMs = static_cast<int>(GetTickCount64() - begin);
+    EXPECT_GE(notices, 1);
+    EXPECT_LE(notices, starts + elapsedMs / 500 + 1)
+        << notices << " notices, " << starts << " starts in " << elapsedMs << " ms";
+}
+
 TEST_F(Notifications, AnswersTo636And637SteerNextAndPrevious) {
     Process process;
     HWND player = StartWithEntries(process);

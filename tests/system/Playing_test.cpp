@@ -1,12 +1,16 @@
 // The player plays: a WAV file named on the command line reaches the sound device (and the file
 // output) sample for sample, later starts hand their files over, the default list survives a
-// restart, the transport answers as the message table says, and velmorctl reports the truth.
+// restart, the transport answers as the message table says, the end of an entry moves on by
+// the advance, shuffle, repeat and stop-after-current settings, and velmorctl reports the truth.
 #include "SystemTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <numeric>
+#include <vector>
 
 namespace velmor::systest {
 namespace {
@@ -21,6 +25,7 @@ constexpr LPARAM kSetPositionCode = 121;
 constexpr LPARAM kVolumeCode = 122;
 constexpr LPARAM kCountCode = 124;
 constexpr LPARAM kPositionCode = 125;
+constexpr LPARAM kStreamCode = 126;
 constexpr LPARAM kEntryFileAnsiCode = 211;
 constexpr LPARAM kEntryTitleAnsiCode = 212;
 constexpr LPARAM kShuffleCode = 250;
@@ -35,6 +40,10 @@ constexpr WORD kPause = 40046;
 constexpr WORD kStop = 40047;
 constexpr WORD kNext = 40048;
 constexpr WORD kFadeStop = 40147;
+constexpr WORD kStopAfterCurrent = 40157;
+
+// The fade-out command returns after 256 steps of 8 ms and more on a loaded machine.
+constexpr DWORD kFadeCommandMs = 30000;
 
 constexpr LRESULT kStopped = 0;
 constexpr LRESULT kPlaying = 1;
@@ -109,12 +118,53 @@ std::string UnixPath(const std::wstring &windowsPath) {
     return path;
 }
 
+// pcm without the all-zero 16-bit stereo frames at its start and end.
+std::string_view TrimSilentFrames(std::string_view pcm) {
+    constexpr std::size_t kFrame = 4;
+    const auto silent = [&](std::size_t at) {
+        return pcm.substr(at, kFrame).find_first_not_of('\0') == std::string_view::npos;
+    };
+    std::size_t begin = 0;
+    std::size_t end = pcm.size() - pcm.size() % kFrame;
+    while (begin < end && silent(begin))
+        begin += kFrame;
+    while (end > begin && silent(end - kFrame))
+        end -= kFrame;
+    return pcm.substr(begin, end - begin);
+}
+
+// The size of a file; 0 when it cannot be read.
+std::size_t FileSize(const std::wstring &path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<std::size_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
 bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         if (done())
             return true;
         if (GetTickCount64() >= end)
+            return false;
+        Sleep(50);
+    }
+}
+
+// Waits until done() has held at every look for holdMs on end.
+bool WaitHolds(const std::function<bool()> &done, DWORD holdMs, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    ULONGLONG since = 0;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (!done())
+            since = 0;
+        else if (since == 0)
+            since = now;
+        else if (now - since >= holdMs)
+            return true;
+        if (now >= end)
             return false;
         Sleep(50);
     }
@@ -141,6 +191,35 @@ std::optional<std::string> ReadRemoteAnsiString(DWORD pid, std::uintptr_t addres
     }
     CloseHandle(process);
     return std::nullopt;
+}
+
+// The transport calls the test plug-ins logged (play, pause, volume, flush, ...), as
+// "<module> <call and arguments>", in order; lookups and other calls are left out.
+std::vector<std::string> PlaybackCalls(const std::wstring &log) {
+    static constexpr std::string_view kCalls[] = {"play ",   "pause", "unpause", "stop",
+                                                  "volume ", "pan ",  "flush ",  "seek "};
+    std::vector<std::string> calls;
+    const std::string text = ReadFileBytes(log).value_or("");
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        // "<module>\t<thread>\t<call>"
+        const std::size_t tab = line.find('\t');
+        const std::size_t tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+        if (tab2 == std::string::npos)
+            continue;
+        const std::string call = line.substr(tab2 + 1);
+        for (std::string_view kind : kCalls)
+            if (call.starts_with(kind)) {
+                calls.push_back(line.substr(0, tab) + " " + call);
+                break;
+            }
+    }
+    return calls;
 }
 
 // Runs a console program and collects what it writes to its standard output.
@@ -250,8 +329,8 @@ protected:
     static bool WaitPosition(HWND w, LRESULT position, DWORD timeoutMs = kPlayStartMs) {
         return WaitUntil([&] { return SendCode(w, kPositionCode).value == position; }, timeoutMs);
     }
-    static void Command(HWND w, WORD id) {
-        EXPECT_TRUE(SendCommand(w, id).answered) << "command " << id;
+    static void Command(HWND w, WORD id, DWORD timeoutMs = 5000) {
+        EXPECT_TRUE(SendCommand(w, id, timeoutMs).answered) << "command " << id;
     }
 
     void CloseAndWait(Process &player, HWND w) const {
@@ -286,16 +365,23 @@ TEST_F(PlayWave, MixerDeviceReceivesTheFileSamples) {
     Process player;
     HWND w = StartPlayer(player, L"\"" + song + L"\"", options);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(WaitStatus(w, kPlaying)) << "the command line's file did not start playing";
-    EXPECT_EQ(Code(w, kCountCode), 1);
+    // The device takes the tone in a fraction of a second, too short to catch "playing": wait
+    // until the capture holds as much as the file, then for the stop at the end of the list.
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(capture) >= tone.samples.size(); }, 20000))
+        << "the device received " << FileSize(capture) << " of " << tone.samples.size() << " bytes";
     ASSERT_TRUE(WaitStatus(w, kStopped)) << "the single entry did not end";
+    EXPECT_EQ(Code(w, kCountCode), 1);
     CloseAndWait(player, w);
 
     const std::optional<std::string> got = ReadFileBytes(capture);
     ASSERT_TRUE(got.has_value()) << "nothing captured at " << UnixPath(capture);
-    // The device may add silence before and after; the samples must arrive whole and in order.
-    EXPECT_NE(got->find(tone.samples), std::string::npos)
+    // Silence the device adds (it fills its last period, 10 ms here, with zeros) is not the
+    // file's; what is left must equal the file's samples.
+    const std::string_view heard = TrimSilentFrames(*got);
+    const std::string_view want = TrimSilentFrames(tone.samples);
+    EXPECT_EQ(heard.size(), want.size())
         << "captured " << got->size() << " bytes, the file holds " << tone.samples.size();
+    EXPECT_TRUE(heard == want) << "the captured samples differ from the file's";
 }
 
 TEST_F(PlayWave, FileOutputWritesTheSameDataChunk) {
@@ -308,18 +394,22 @@ TEST_F(PlayWave, FileOutputWritesTheSameDataChunk) {
     Process player;
     HWND w = StartPlayer(player, L"\"" + song + L"\"");
     ASSERT_NE(w, nullptr);
+    // Not a wait for "playing" (far too short to catch): the output's file holding every
+    // sample, then the stop at the end of the list.
+    const std::wstring written = JoinPath(recordings, L"tone.wav");
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return SendCode(w, kStatusCode).value == kPlaying ||
-                   FileExists(JoinPath(recordings, L"tone.wav"));
+            const std::optional<std::string> data = DataChunk(ReadFileBytes(written).value_or(""));
+            return data && data->size() >= tone.samples.size();
         },
-        kPlayStartMs));
+        20000))
+        << "out_wavfile did not write the whole tone";
     ASSERT_TRUE(WaitStatus(w, kStopped));
     CloseAndWait(player, w);
 
-    const std::optional<std::string> written = ReadFileBytes(JoinPath(recordings, L"tone.wav"));
-    ASSERT_TRUE(written.has_value()) << "out_wavfile wrote no tone.wav";
-    const std::optional<std::string> data = DataChunk(*written);
+    const std::optional<std::string> file = ReadFileBytes(written);
+    ASSERT_TRUE(file.has_value()) << "out_wavfile wrote no tone.wav";
+    const std::optional<std::string> data = DataChunk(*file);
     ASSERT_TRUE(data.has_value()) << "no data chunk";
     EXPECT_EQ(data->size(), tone.samples.size());
     EXPECT_TRUE(*data == tone.samples) << "the data chunk differs from the file's samples";
@@ -332,9 +422,9 @@ using PlayHandOver = PlayingTest;
 TEST_F(PlayHandOver, SecondStartReplacesTheListAndPlaysTheFirst) {
     // Long files: the rig's capture device takes samples faster than real time, and the
     // first entry must still be playing when the checks below run.
-    const std::wstring old = PutTone(L"old.wav", 20000);
-    const std::wstring first = PutTone(L"first one.wav", 20000);
-    const std::wstring second = PutTone(L"second.wav", 20000);
+    const std::wstring old = PutTone(L"old.wav", 30000);
+    const std::wstring first = PutTone(L"first one.wav", 30000);
+    const std::wstring second = PutTone(L"second.wav", 30000);
     Process player;
     HWND w = StartPlayer(player, L"/ADD \"" + old + L"\"");
     ASSERT_NE(w, nullptr);
@@ -463,15 +553,95 @@ TEST_F(Transport, NextPreviousShuffleRepeatAnswerAsTheTableSays) {
     Command(w, kNext);
     EXPECT_EQ(Code(w, kPositionCode), 2);
 
-    // Shuffle on: next still lands on an entry of the list and keeps playing.
+    // Shuffle on (the first order keeps the current entry first), repeat off: two nexts play
+    // the two other entries, and the end of the order stays (the order itself:
+    // ShuffleVisitsEveryEntryOnceARound).
     EXPECT_EQ(Code(w, kSetShuffleCode, 1), 1);
     EXPECT_EQ(Code(w, kShuffleCode), 1);
-    for (int i = 0; i < 4; ++i) {
+    std::vector<LRESULT> visited{Code(w, kPositionCode)};
+    for (int i = 0; i < 2; ++i) {
         Command(w, kNext);
-        const LRESULT at = Code(w, kPositionCode);
-        EXPECT_TRUE(at >= 0 && at < 3) << at;
+        visited.push_back(Code(w, kPositionCode));
     }
+    std::vector<LRESULT> sorted = visited;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<LRESULT>{0, 1, 2}))
+        << visited[0] << "," << visited[1] << "," << visited[2];
+    Command(w, kNext);
+    EXPECT_EQ(Code(w, kPositionCode), visited.back());
     EXPECT_EQ(Status(w), kPlaying);
+    CloseAndWait(player, w);
+}
+
+TEST_F(Transport, ShuffleVisitsEveryEntryOnceARound) {
+    constexpr LRESULT kEntries = 10;
+    std::wstring args = L"/ADD ";
+    for (LRESULT i = 0; i < kEntries; ++i)
+        args += L"\"" + PutTone(L"r" + std::to_wstring(i) + L".wav", 100) + L"\" ";
+    Process player;
+    HWND w = StartPlayer(player, args);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Code(w, kCountCode), kEntries);
+    ASSERT_EQ(Code(w, kPositionCode), 0);
+    EXPECT_EQ(Code(w, kSetRepeatCode, 0), 1);
+    EXPECT_EQ(Code(w, kSetShuffleCode, 1), 1);
+    // Stopped: next and previous only select, so the files never need to play.
+    const auto step = [&](WORD command) {
+        Command(w, command);
+        return Code(w, kPositionCode);
+    };
+    const auto text = [](const std::vector<LRESULT> &positions) {
+        std::string out;
+        for (LRESULT p : positions)
+            out += std::to_string(p) + " ";
+        return out;
+    };
+
+    // The first order after start-up keeps the current entry first: a round of nexts visits
+    // every other entry once.
+    std::vector<LRESULT> round;
+    for (LRESULT i = 1; i < kEntries; ++i)
+        round.push_back(step(kNext));
+    std::vector<LRESULT> inListOrder(kEntries - 1);
+    std::iota(inListOrder.begin(), inListOrder.end(), 1);
+    std::vector<LRESULT> sorted = round;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, inListOrder) << text(round);
+    // A shuffled round is in list order by a chance of 1 in 9! (362880).
+    EXPECT_NE(round, inListOrder) << "shuffle stepped in list order";
+    // Repeat off: next at the end of the order stays.
+    EXPECT_EQ(step(kNext), round.back());
+
+    // Previous walks the same order back to the first entry, and stays there.
+    std::vector<LRESULT> back;
+    for (LRESULT i = 1; i < kEntries; ++i)
+        back.push_back(step(kPrevious));
+    const std::vector<LRESULT> expectedBack = [&] {
+        std::vector<LRESULT> b(round.rbegin() + 1, round.rend());
+        b.push_back(0);
+        return b;
+    }();
+    EXPECT_EQ(back, expectedBack) << text(back);
+    EXPECT_EQ(step(kPrevious), 0);
+    // The order is kept: the same round again.
+    std::vector<LRESULT> again;
+    for (LRESULT i = 1; i < kEntries; ++i)
+        again.push_back(step(kNext));
+    EXPECT_EQ(again, round) << text(again);
+
+    // Repeat on: the end wraps into a new order and goes on with another entry; from there
+    // the new order visits entries once each too.
+    EXPECT_EQ(Code(w, kSetRepeatCode, 1), 1);
+    std::vector<LRESULT> wrapped{step(kNext)};
+    EXPECT_NE(wrapped[0], round.back()) << "the wrap stayed on the last entry";
+    for (int i = 0; i < 8; ++i)
+        wrapped.push_back(step(kNext));
+    sorted = wrapped;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() &&
+                sorted.front() >= 0 && sorted.back() < kEntries)
+        << text(wrapped);
+    EXPECT_EQ(Status(w), kStopped);
     CloseAndWait(player, w);
 }
 
@@ -483,6 +653,10 @@ TEST_F(Transport, PauseSeekStopAndFade) {
     ASSERT_TRUE(WaitStatus(w, kPlaying));
     EXPECT_EQ(Code(w, kTimeCode, 1), 30) << "length in seconds while playing";
     EXPECT_EQ(Code(w, kTimeCode, 7), 0) << "other wParam answers 0";
+    // The stream as the input plug-in reported it: 44 kHz is 44100 Hz.
+    EXPECT_EQ(Code(w, kStreamCode, 0), 44);
+    EXPECT_EQ(Code(w, kStreamCode, 5), 44100);
+    EXPECT_EQ(Code(w, kStreamCode, 2), 2);
 
     Command(w, kPause);
     EXPECT_EQ(Status(w), kPaused);
@@ -507,10 +681,53 @@ TEST_F(Transport, PauseSeekStopAndFade) {
     Command(w, kPlay);
     ASSERT_TRUE(WaitStatus(w, kPlaying));
     const LRESULT volume = Code(w, kVolumeCode, kQuery);
-    Command(w, kFadeStop);
+    Command(w, kFadeStop, kFadeCommandMs);
     EXPECT_TRUE(WaitStatus(w, kStopped, 8000));
     EXPECT_EQ(Code(w, kVolumeCode, kQuery), volume);
     CloseAndWait(player, w);
+}
+
+TEST_F(Transport, FadeStopStepsTheVolumeDownThenFlushesTheOutput) {
+    // The test input plays until it is stopped and logs the calls it gets, the test output
+    // logs its flush: one log, in the order the player made the calls.
+    for (const wchar_t *name : {L"in_test.dll", L"out_test.dll"}) {
+        const std::wstring from = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), name);
+        ASSERT_TRUE(CopyFileW(from.c_str(),
+                              Folder().Path(L"Plugins\\" + std::wstring(name)).c_str(), FALSE))
+            << "cannot copy " << ToUtf8(from);
+    }
+    ASSERT_TRUE(Folder().WriteIni(std::string(kPlainIni) + "outname=out_test.dll\r\n"));
+    ASSERT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "in_test.dll:length=30000\n"));
+    const std::wstring song = Folder().Path(L"endless.tst");
+    ASSERT_TRUE(WriteFileBytes(song, "not decoded"));
+    const std::wstring log = Folder().Path(L"plugins.log");
+    StartOptions options;
+    options.env = {{L"VELMOR_TEST_PLUGIN_LOG", log},
+                   {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
+    Process player;
+    HWND w = StartPlayer(player, L"\"" + song + L"\"", options);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitStatus(w, kPlaying));
+    const std::size_t before = PlaybackCalls(log).size();
+
+    Command(w, kFadeStop, kFadeCommandMs);
+    EXPECT_EQ(Status(w), kStopped);
+    EXPECT_EQ(Code(w, kVolumeCode, kQuery), 255);
+    CloseAndWait(player, w);
+
+    // 256 single steps down from the configured volume, pause, flush at the module's time
+    // (the test input's is always 0), the volume back, stop.
+    std::vector<std::string> expected;
+    for (int v = 255; v >= 0; --v)
+        expected.push_back("in_test.dll volume " + std::to_string(v));
+    for (const char *call : {"in_test.dll pause", "out_test.dll flush 0", "in_test.dll volume 255",
+                             "in_test.dll stop"})
+        expected.emplace_back(call);
+    const std::vector<std::string> calls = PlaybackCalls(log);
+    ASSERT_GE(calls.size(), before);
+    const std::vector<std::string> fade(calls.begin() + static_cast<std::ptrdiff_t>(before),
+                                        calls.end());
+    EXPECT_EQ(fade, expected) << fade.size() << " calls after the fade command";
 }
 
 TEST_F(Transport, EndOfTrackAdvancesAndStopsAtTheEnd) {
@@ -520,16 +737,164 @@ TEST_F(Transport, EndOfTrackAdvancesAndStopsAtTheEnd) {
     Process player;
     HWND w = StartPlayer(player, args);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(WaitPosition(w, 2)) << "end of track did not advance to the last entry";
-    ASSERT_TRUE(WaitStatus(w, kStopped)) << "the last entry's end did not stop";
-    EXPECT_EQ(Code(w, kPositionCode), 2);
+    // Short entries go by faster than the looks, and between two entries another process may
+    // see "stopped" on the next one already: the end of the list is a stop on the last entry
+    // that lasts.
+    const auto stoppedOnTheLast = [&] {
+        return SendCode(w, kStatusCode).value == kStopped && SendCode(w, kPositionCode).value == 2;
+    };
+    ASSERT_TRUE(WaitHolds(stoppedOnTheLast, 1000, 20000))
+        << "the list did not end stopped on its last entry: status " << Status(w) << ", entry "
+        << Code(w, kPositionCode);
 
-    // With repeat on, the end of the last entry wraps to the first and goes on playing.
+    // With repeat on the list goes round: the first entry plays again, and again.
     EXPECT_EQ(Code(w, kSetRepeatCode, 1), 1);
     Command(w, kPlay);
-    EXPECT_TRUE(WaitPosition(w, 0)) << "repeat did not wrap";
-    EXPECT_NE(Status(w), kStopped);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return SendCode(w, kPositionCode).value == 0 &&
+                   SendCode(w, kStatusCode).value == kPlaying;
+        },
+        20000))
+        << "repeat did not wrap";
     CloseAndWait(player, w);
+}
+
+// How the end of an entry leaves the player.
+enum class After {
+    Stops,          // stopped, on the entry that ended
+    Replays,        // the same entry plays again from its start
+    Plays,          // End::entry plays
+    PlaysUnvisited, // an entry that has not played in this case plays
+    PlaysOther,     // an entry other than the one that ended plays
+};
+struct End {
+    After after;
+    LRESULT entry = -1;     // After::Plays
+    bool playFirst = false; // press play before this end (the player stopped at the last one)
+};
+struct EndCase {
+    const char *what;
+    int pladv, shuffle, repeat;
+    LRESULT from;         // the entry played first (code 121, then play)
+    int stopAfterCurrent; // times 40157 is pressed while it plays
+    std::vector<End> ends;
+};
+
+TEST_F(Transport, EndOfTrackFollowsAdvanceShuffleRepeatAndStopAfterCurrent) {
+    // Long files, so that "playing" holds while the test looks; a seek close to the end
+    // brings each entry to its end, and the decoder's end-of-track message does the rest.
+    constexpr LRESULT kNearTheEndMs = 29700;
+    constexpr LRESULT kFreshMs = 20000; // an entry that just started is before this
+    std::wstring args;
+    for (const wchar_t *name : {L"e1.wav", L"e2.wav", L"e3.wav"})
+        args += L"\"" + PutTone(name, 30000) + L"\" ";
+    const EndCase kCases[] = {
+        {"advance: the next entry", 1, 0, 0, 0, 0, {{After::Plays, 1}}},
+        {"advance at the last entry: stops there", 1, 0, 0, 2, 0, {{After::Stops}}},
+        {"advance at the last entry with repeat: the first", 1, 0, 1, 2, 0, {{After::Plays, 0}}},
+        {"stop after current, even with repeat; once only",
+         1,
+         0,
+         1,
+         0,
+         1,
+         {{After::Stops}, {After::Plays, 1, true}}},
+        {"stop after current pressed twice is off", 1, 0, 0, 0, 2, {{After::Plays, 1}}},
+        {"no advance: stops and stays", 0, 0, 0, 1, 0, {{After::Stops}}},
+        {"no advance, repeat: the same entry again",
+         0,
+         0,
+         1,
+         1,
+         0,
+         {{After::Replays}, {After::Replays}}},
+        {"no advance beats shuffle", 0, 1, 0, 0, 0, {{After::Stops}}},
+        // The first order keeps the entry playing first, so from the last entry the shuffle
+        // plays on where the list order would stop.
+        {"shuffle from the last entry: the others once, then stops",
+         1,
+         1,
+         0,
+         2,
+         0,
+         {{After::PlaysUnvisited}, {After::PlaysUnvisited}, {After::Stops}}},
+        {"shuffle with repeat: the others once, then plays on",
+         1,
+         1,
+         1,
+         1,
+         0,
+         {{After::PlaysUnvisited}, {After::PlaysUnvisited}, {After::PlaysOther}}},
+    };
+    // One case; a failed one leaves its player to be ended below, and the next case runs.
+    const auto run = [&](const EndCase &c) {
+        ASSERT_TRUE(Folder().WriteIni(std::string(kPlainIni) + "pladv=" + std::to_string(c.pladv) +
+                                      "\r\nshuffle=" + std::to_string(c.shuffle) +
+                                      "\r\nrepeat=" + std::to_string(c.repeat) + "\r\n"));
+        Process player;
+        HWND w = StartPlayer(player, args);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(WaitStatus(w, kPlaying));
+        if (c.from != 0) {
+            EXPECT_EQ(Code(w, kSetPositionCode, static_cast<WPARAM>(c.from)), 0);
+            Command(w, kPlay);
+            ASSERT_EQ(Code(w, kPositionCode), c.from);
+            ASSERT_EQ(Status(w), kPlaying);
+        }
+        for (int i = 0; i < c.stopAfterCurrent; ++i)
+            Command(w, kStopAfterCurrent);
+        std::vector<LRESULT> visited{Code(w, kPositionCode)};
+        for (const End &e : c.ends) {
+            if (e.playFirst) {
+                Command(w, kPlay);
+                ASSERT_EQ(Status(w), kPlaying);
+            }
+            const LRESULT ended = Code(w, kPositionCode);
+            ASSERT_EQ(Code(w, kSeekCode, kNearTheEndMs), 0);
+            // Between two entries another process may see "stopped" on the next entry (the
+            // module's play lets sent messages in), so only the state asked for ends the wait.
+            const auto settled = [&] {
+                const LRESULT status = SendCode(w, kStatusCode).value;
+                if (e.after == After::Stops)
+                    return status == kStopped;
+                return status == kPlaying && SendCode(w, kTimeCode, 0).value < kFreshMs &&
+                       (e.after == After::Replays || SendCode(w, kPositionCode).value != ended);
+            };
+            ASSERT_TRUE(WaitUntil(settled, 15000))
+                << "after the end of entry " << ended << ": status " << Status(w) << ", entry "
+                << Code(w, kPositionCode) << ", time " << Code(w, kTimeCode, 0);
+            const LRESULT now = Code(w, kPositionCode);
+            if (e.after == After::Stops) {
+                // Not that moment between two entries: it stays stopped.
+                Sleep(500);
+                EXPECT_EQ(Status(w), kStopped) << "after the end of entry " << ended;
+            }
+            switch (e.after) {
+            case After::Stops:
+            case After::Replays:
+                EXPECT_EQ(now, ended);
+                break;
+            case After::Plays:
+                EXPECT_EQ(now, e.entry);
+                break;
+            case After::PlaysUnvisited:
+                EXPECT_EQ(std::count(visited.begin(), visited.end(), now), 0) << now;
+                break;
+            case After::PlaysOther:
+                EXPECT_NE(now, ended);
+                break;
+            }
+            EXPECT_TRUE(now >= 0 && now < 3) << now;
+            visited.push_back(now);
+        }
+        CloseAndWait(player, w);
+    };
+    for (const EndCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+        EndPlayersOfClass(ClassName());
+    }
 }
 
 TEST_F(Transport, SeekPastTheEndMovesOn) {

@@ -4,12 +4,46 @@
 #include "SystemTest.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <numeric>
 
 namespace velmor::systest {
 namespace {
 
 constexpr LPARAM kProbeCode = 0x7E57; // gen_test.dll runs its probe on this code
 constexpr LPARAM kQuitQueryCode = 3010;
+constexpr LPARAM kStatusCode = 104; // 1 playing, 3 paused, 0 stopped
+constexpr WORD kPauseCommand = 40046;
+
+bool WaitFor(const std::function<bool()> &done, DWORD timeoutMs = 10000) {
+    for (const ULONGLONG end = GetTickCount64() + timeoutMs; GetTickCount64() < end; Sleep(20))
+        if (done())
+            return true;
+    return done();
+}
+
+// A WAVE file of 16-bit mono samples at 8000 Hz.
+std::string WaveFile(std::size_t frames) {
+    const auto put = [](std::string &out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const std::uint32_t data = static_cast<std::uint32_t>(frames * 2);
+    std::string file = "RIFF";
+    put(file, 36 + data, 4);
+    file += "WAVEfmt ";
+    // fmt: size, PCM, mono, rate, bytes per second, block, bits.
+    constexpr std::pair<std::uint32_t, int> kFormat[] = {{16, 4},    {1, 2}, {1, 2}, {8000, 4},
+                                                         {16000, 4}, {2, 2}, {16, 2}};
+    for (const auto &[v, n] : kFormat)
+        put(file, v, n);
+    file += "data";
+    put(file, data, 4);
+    for (std::size_t i = 0; i < frames; ++i)
+        put(file, static_cast<std::uint32_t>(static_cast<std::int16_t>((i % 80) * 400 - 16000)), 2);
+    return file;
+}
 
 struct LogLine {
     std::string module;
@@ -40,8 +74,9 @@ protected:
         Install(source, L"Plugins", name);
     }
 
+    // A running plug-in may hold the file open for a moment to read it: tries again meanwhile.
     [[nodiscard]] bool WriteControl(std::string_view lines) const {
-        return WriteFileBytes(Folder().Path(L"plugins.ctl"), lines);
+        return WaitFor([&] { return WriteFileBytes(Folder().Path(L"plugins.ctl"), lines); }, 3000);
     }
 
     StartOptions Options(std::vector<std::pair<std::wstring, std::wstring>> extra = {}) const {
@@ -155,6 +190,52 @@ TEST_F(OutputLoader, LoadsTheFirst31InListingOrderEachNamedByItsFile) {
     EXPECT_TRUE(FaultBoxes().empty());
 }
 
+// The bound output is the test plug-in: in_wave plays a file through it in the real player.
+// Every call reaches it with its arguments: the configured volume and pan, the format, the
+// player's pause, and writes adding up to the file's samples before isPlaying and close.
+TEST_F(OutputLoader, BoundOutputSeesEveryCallOfThePlayingInput) {
+    InstallPlugin(L"out_test.dll", L"out_mixer.dll");
+    ASSERT_TRUE(CopyFileW(JoinPath(DistDirectory(), L"Plugins\\in_wave.dll").c_str(),
+                          Folder().Path(L"Plugins\\in_wave.dll").c_str(), FALSE));
+    constexpr std::size_t kFrames = 4000; // 500 ms
+    const std::wstring song = Folder().Path(L"tone.wav");
+    ASSERT_TRUE(WriteFileBytes(song, WaveFile(kFrames)));
+    ASSERT_TRUE(
+        Folder().WriteIni(std::string(kQuietIni) + "[Velmor]\r\nvolume=123\r\npan=-45\r\n"));
+    // No room at first: the decoder waits, so the entry is still playing when paused.
+    ASSERT_TRUE(WriteControl("out_mixer.dll:canwrite=0\n"));
+    Process p;
+    HWND w = StartPlayer(p, L"\"" + song + L"\"", Options());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IndexOf("out_mixer.dll", "canwrite -> 0") >= 0; }));
+    EXPECT_EQ(SendCode(w, kStatusCode).value, 1);
+    EXPECT_TRUE(SendCommand(w, kPauseCommand).answered);
+    EXPECT_TRUE(WaitFor([&] { return IndexOf("out_mixer.dll", "pause 1") >= 0; }));
+    EXPECT_EQ(SendCode(w, kStatusCode).value, 3);
+    EXPECT_TRUE(SendCommand(w, kPauseCommand).answered);
+    EXPECT_TRUE(WaitFor([&] { return IndexOf("out_mixer.dll", "pause 0") >= 0; }));
+    ASSERT_TRUE(WriteControl(""));
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 0; }))
+        << "the entry did not end";
+    CloseAndWait(w, p);
+
+    EXPECT_NE(IndexOf("out_mixer.dll", "volume 123"), -1);
+    EXPECT_NE(IndexOf("out_mixer.dll", "pan -45"), -1);
+    const int open = IndexOf("out_mixer.dll", "open 8000 1 16");
+    const int firstWrite = IndexOf("out_mixer.dll", "write ");
+    const int isPlaying = IndexOf("out_mixer.dll", "isplaying -> 0");
+    const int close = IndexOf("out_mixer.dll", "close");
+    ASSERT_NE(open, -1);
+    EXPECT_LT(open, firstWrite);
+    EXPECT_LT(firstWrite, isPlaying);
+    EXPECT_LT(isPlaying, close);
+    std::size_t written = 0;
+    for (const std::string &call : Calls("write "))
+        written += static_cast<std::size_t>(std::stoul(call.substr(call.rfind(' ') + 1)));
+    EXPECT_EQ(written, kFrames * 2);
+    EXPECT_TRUE(FaultBoxes().empty());
+}
+
 TEST_F(GeneralPlugins, BothCtrlKeysHeldSkipLoadingOneDoesNot) {
     InstallPlugin(L"gen_test.dll", L"gen_test.dll");
     struct Case {
@@ -192,6 +273,8 @@ TEST_F(GeneralPlugins, SeesNotificationsRunsProbesAndVetoesClose) {
     EXPECT_NE(IndexOf("gen_test.dll", "copydata 100 4"), -1);
     EXPECT_NE(IndexOf("gen_test.dll", "probe ping -> 1"), -1);
     EXPECT_NE(IndexOf("gen_test.dll", "answered 3010 0"), -1);
+    // The host fields were filled before init.
+    EXPECT_NE(IndexOf("gen_test.dll", "init main=1 module=1"), -1);
 
     ASSERT_TRUE(WriteControl(""));
     CloseAndWait(w, p);
@@ -221,6 +304,88 @@ TEST_F(GeneralPlugins, RefusedOrBrokenLibrariesAreNotLoaded) {
     EXPECT_NE(IndexOf("gen_test.dll", "quit"), -1);
 }
 
+// A plug-in that subclassed the main window and then refused or faulted in init: its library
+// must stay (the window's procedure is its code); one that refused without subclassing goes.
+// Every copy runs the same probe, as any of them may be the first in the window's chain.
+TEST_F(GeneralPlugins, FailedInitThatSubclassedKeepsItsLibraryAndThePlayerAnswers) {
+    InstallPlugin(L"gen_test.dll", L"gen_refuses_sub.dll");
+    InstallPlugin(L"gen_test.dll", L"gen_faults_sub.dll");
+    InstallPlugin(L"gen_test.dll", L"gen_refuses.dll");
+    InstallPlugin(L"gen_test.dll", L"gen_test.dll");
+    const std::string script = "gen_refuses_sub.dll:init_result=1\n"
+                               "gen_refuses_sub.dll:subclass_first=1\n"
+                               "gen_faults_sub.dll:init=fault\n"
+                               "gen_faults_sub.dll:subclass_first=1\n"
+                               "gen_refuses.dll:init_result=1\n";
+    ASSERT_TRUE(WriteControl(script));
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char *name;
+        LRESULT loaded;
+    };
+    constexpr Case kCases[] = {
+        {"gen_refuses_sub.dll", 1}, {"gen_faults_sub.dll", 1}, {"gen_refuses.dll", 0}};
+    for (const Case &c : kCases) {
+        ASSERT_TRUE(WriteControl(script + "*:probe=loaded:" + c.name + "\n"));
+        EXPECT_EQ(SendCode(w, kProbeCode).value, c.loaded) << c.name;
+    }
+    EXPECT_NE(IndexOf("gen_refuses_sub.dll", "subclassed"), -1);
+    EXPECT_NE(IndexOf("gen_faults_sub.dll", "subclassed"), -1);
+    EXPECT_EQ(SendCode(w, 0).value, kVersionWord);
+    EXPECT_EQ(FaultBoxes().size(), 1u);
+    CloseAndWait(w, p);
+    EXPECT_EQ(IndexOf("gen_refuses_sub.dll", "quit"), -1);
+    EXPECT_EQ(IndexOf("gen_faults_sub.dll", "quit"), -1);
+}
+
+// What a component finds in the registry it is handed: the twelve built-in services, in the
+// order they were registered, each found again by its GUID, and nothing past the last.
+TEST_F(Components, RegistryHoldsTheTwelveBuiltInServicesInOrder) {
+    Install(L"comp_test.v5s", L"System", L"comp_enum.v5s");
+    ASSERT_TRUE(WriteControl("comp_enum.v5s:enumerate=1\n"));
+    Process p;
+    HWND w = StartPlayer(p, {}, Options());
+    ASSERT_NE(w, nullptr);
+    CloseAndWait(w, p);
+
+    struct Service {
+        std::string type, name, guid;
+    };
+    const Service kBuiltIn[] = {
+        {"uniq", "System Callback API", "{57B7A1B6-700E-44FF-9CB0-70B92BAF3959}"},
+        {"uniq", "Brume Config API", "{AEFBF8BE-E0AA-4318-8CC1-4353410B64DC}"},
+        {"uniq", "Memory Manager", "{000CF46E-4DF6-4A43-BBE7-40E7A3EA02ED}"},
+        {"uniq", "Metadata API", "{DFA89F63-995A-407B-8BC8-827900440727}"},
+        {"uniq", "Application API", "{23B96771-09D7-46D3-9AE2-20DCEA6C86EA}"},
+        {"uniq", "zlib inflate", "{8A4C0BAA-83D0-440E-BB59-A5C70A92EFFF}"},
+        {"uniq", "Random Number API", "{CB401CAB-CC10-48F7-ADB7-9D1D24B40E0C}"},
+        {"uniq", "File Decode API", "{9B4188F5-4295-48AB-B50C-F2B0BB56D242}"},
+        {"uniq", "Language API", "{30AED4E5-EF10-4277-8D49-27AB5570E891}"},
+        {"uniq", "Album Art API", "{AC4C4468-F91F-41F3-A5FA-E2B81DC6EB3A}"},
+        {"txtf", "Video Text Feed", "{BD838BA9-1CE8-4F73-BBC0-58DA5168517F}"},
+        {"txtf", "Playlist Text Feed", "{87291C37-EC56-476B-B813-ED0F6F90C3B7}"},
+    };
+    const std::string module = "comp_enum.v5s ";
+    std::vector<std::string> counts, enumerated, byGuid;
+    for (const std::string type : {"uniq", "txtf"}) {
+        int n = 0;
+        for (const Service &s : kBuiltIn) {
+            if (s.type != type)
+                continue;
+            enumerated.push_back(module + "enumerate " + type + " " + std::to_string(n++) + " " +
+                                 s.name + " " + s.guid);
+            byGuid.push_back(module + "byguid " + s.guid + " " + s.name);
+        }
+        counts.push_back(module + "count " + type + " " + std::to_string(n));
+        enumerated.push_back(module + "enumerate " + type + " " + std::to_string(n) + " null");
+    }
+    EXPECT_EQ(Calls("count "), counts);
+    EXPECT_EQ(Calls("enumerate "), enumerated);
+    EXPECT_EQ(Calls("byguid "), byGuid);
+}
+
 TEST_F(Components, QuitOrderGeneralReversedThenComponentsInLoadOrder) {
     InstallPlugin(L"gen_test.dll", L"gen_one.dll");
     InstallPlugin(L"gen_test.dll", L"gen_two.dll");
@@ -228,6 +393,7 @@ TEST_F(Components, QuitOrderGeneralReversedThenComponentsInLoadOrder) {
     Install(L"comp_test.v5s", L"System", L"comp_one.v5s");
     Install(L"comp_test.v5s", L"System", L"comp_two.v5s");
     Install(L"comp_test.v5s", L"System", L"comp_null.v5s");
+    Install(L"comp_test_noexport.v5s", L"System", L"comp_noexport.v5s");
     ASSERT_TRUE(WriteControl("comp_one.v5s:services=1\ncomp_null.v5s:null_object=1\n"));
     Process p;
     HWND w = StartPlayer(p, {}, Options());
@@ -264,6 +430,7 @@ TEST_F(Components, QuitOrderGeneralReversedThenComponentsInLoadOrder) {
     EXPECT_LT(firstDereg, IndexOf(firstComp, "detach"));
     EXPECT_LT(IndexOf(firstComp, "detach"), secondDereg);
     EXPECT_EQ(IndexOf("comp_null.v5s", "register"), -1);
+    EXPECT_EQ(IndexOf("comp_noexport.v5s", "register"), -1);
 }
 
 TEST_F(FaultGuard, FaultsAtLoadAreReportedAndThePlayerRunsOn) {

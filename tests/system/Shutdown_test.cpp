@@ -328,7 +328,7 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
     const DWORD closeMs = static_cast<DWORD>(GetTickCount64() - begin);
     std::printf("a slowed close takes %lu ms\n", static_cast<unsigned long>(closeMs));
 
-    int oldSeen = 0, newSeen = 0;
+    int oldSeen = 0, newSeen = 0, killedInSave = 0;
     constexpr int kSteps = 10;
     for (int step = 0; step <= kSteps; ++step) {
         const DWORD delay = closeMs * static_cast<DWORD>(step) / kSteps;
@@ -351,6 +351,12 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
 
         const auto text = Folder().ReadIni();
         ASSERT_TRUE(text.has_value()) << "the ini file is gone";
+        // A kill inside the save leaves its unfinished copy beside the old file.
+        const std::wstring unfinished = Folder().Ini() + L".new";
+        if (FileExists(unfinished)) {
+            ++killedInSave;
+            DeleteFileW(unfinished.c_str());
+        }
         if (*text == *old) {
             ++oldSeen;
             continue;
@@ -364,9 +370,11 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
         EXPECT_EQ(ini.Value("VelmorReg", "NeedReg").value_or("<missing>"), "0");
         ++newSeen;
     }
-    std::printf("old file %d times, new file %d times\n", oldSeen, newSeen);
-    // The delays spanned the save: the first kill came before it.
+    std::printf("old file %d times (%d of them killed inside the save), new file %d times\n",
+                oldSeen, killedInSave, newSeen);
+    // The delays spanned the save: the first kill came before it, and kills landed inside it.
     EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(killedInSave, 0);
     EXPECT_GT(newSeen, 0);
 }
 

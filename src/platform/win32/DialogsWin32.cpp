@@ -44,6 +44,8 @@ constexpr const char *KindName(BoxKind kind) {
     switch (kind) {
     case BoxKind::Info:
         return "info";
+    case BoxKind::Warning:
+        return "warning";
     case BoxKind::Error:
         return "error";
     case BoxKind::YesNo:
@@ -56,6 +58,8 @@ constexpr UINT BoxStyle(BoxKind kind) {
     switch (kind) {
     case BoxKind::Info:
         return MB_OK | MB_ICONINFORMATION;
+    case BoxKind::Warning:
+        return MB_OK | MB_ICONWARNING;
     case BoxKind::Error:
         return MB_OK | MB_ICONERROR;
     case BoxKind::YesNo:

@@ -32,11 +32,12 @@ struct FaultPolicy {
     std::uintptr_t owner = 0;   // window that owns the box
 };
 
-enum class FaultReport { Silent, Box };
+// Box: the error icon; WarningBox: the warning icon (a fault in a general plug-in's configure).
+enum class FaultReport { Silent, Box, WarningBox };
 
 // Calls f guarded unless policy turns the guard of calls off (then f runs bare and a fault
-// ends the process as it would without a host guard). A caught fault with FaultReport::Box
-// shows policy.text plus suffix under policy.caption. False after a fault.
+// ends the process as it would without a host guard). A caught fault with FaultReport::Box or
+// WarningBox shows policy.text plus suffix under policy.caption. False after a fault.
 template <typename F>
 bool CallPlugin(const FaultPolicy &policy, GuardedCalls calls, FaultReport report, F &&f,
                 std::u16string_view suffix = {}) {
@@ -46,9 +47,9 @@ bool CallPlugin(const FaultPolicy &policy, GuardedCalls calls, FaultReport repor
     }
     if (RunGuarded(f))
         return true;
-    if (report == FaultReport::Box && policy.dialogs)
+    if (report != FaultReport::Silent && policy.dialogs)
         policy.dialogs->Show(policy.owner, policy.text + std::u16string(suffix), policy.caption,
-                             BoxKind::Error);
+                             report == FaultReport::WarningBox ? BoxKind::Warning : BoxKind::Error);
     return false;
 }
 

@@ -93,7 +93,7 @@ bool GeneralPluginHost::Configure(std::size_t index) {
     if (index >= entries_.size() || !entries_[index].module || !entries_[index].module->configure)
         return false;
     GeneralModule *module = entries_[index].module;
-    return CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box,
+    return CallPlugin(policy_(), GuardedCalls::General, FaultReport::WarningBox,
                       [&] { module->configure(); });
 }
 

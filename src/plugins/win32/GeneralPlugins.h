@@ -40,7 +40,8 @@ public:
     // the slot cleared. A fault in quit ends that entry silently and the walk goes on. A library
     // whose code is still the main window's procedure is never freed.
     void Unload(bool freeLibraries);
-    // Calls the module's configure, reporting a fault with string 10 under caption 4. False
+    // Calls the module's configure, reporting a fault with string 10 under caption 4 and the
+    // warning icon, as the preferences page does. False
     // when there is no such module or it faulted.
     bool Configure(std::size_t index);
 

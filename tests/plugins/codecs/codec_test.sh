@@ -14,23 +14,22 @@ mkdir -p "$work"
 harness=$(realpath "$harness")
 plugins=$(realpath "$plugins")
 work=$(realpath "$work")
-fail=0
+# shellcheck source=../testlib.sh
+source "$(dirname "$0")/../testlib.sh"
 # The system interpreter: it has python3-mutagen.
 py=/usr/bin/python3
-win() { echo "Z:${1//\//\\}"; }
 run() { "$rigcmd" exec "$rig" "$(win "$harness")" "$@"; }
-check() { # name, command...
-    local name=$1
-    shift
-    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 same() { cmp -s "$1" "$2"; }
 flacdll=$(win "$plugins/in_flac.dll")
 vorbisdll=$(win "$plugins/in_vorbis.dll")
 # The sample bytes of a WAVE file (the reference decoders write WAVE).
 wavdata() { sox -D "$1" -t raw "$2"; }
 # Compares 16-bit PCM: prints how many samples differ and fails beyond 1 LSB or on a length
-# difference.
+# difference. For Vorbis: libvorbis decodes in float and both builds turn the floats into 16
+# bits the same way (SSE2 cvtsd2si in ov_read; the i686 libraries are built with -mfpmath=sse),
+# but the floats differ in their last bits (the MDCT tables come from each C library's own
+# cos/sin, and the compilers order the float operations differently), so a sample near a
+# rounding edge may land one LSB apart from oggdec's.
 within1() {
     $py - "$1" "$2" <<'PY'
 import array, sys
@@ -162,8 +161,9 @@ check "flac length field" test "$(run info "$flacdll" "$(win "$work/tags.flac")"
 # Writing FLAC tags: a new file replaces the old; the audio stays bit-identical and other
 # tools read the new tags.
 cp "$work/tags.flac" "$work/write.flac"
-run tag "$flacdll" "$(win "$work/write.flac")" title "Новое название" artist "" year 1999 >/dev/null 2>&1
-check "flac tag write reported success" test $? -eq 0
+run tag "$flacdll" "$(win "$work/write.flac")" title "Новое название" artist "" year 1999 >/dev/null 2>&1 &&
+    rc=0 || rc=$?
+check "flac tag write reported success" test $rc -eq 0
 check "flac written title (metaflac)" test "$(metaflac --show-tag=TITLE "$work/write.flac")" = "TITLE=Новое название"
 check "flac emptied artist removed" test -z "$(metaflac --show-tag=ARTIST "$work/write.flac")"
 check "flac other tags kept" test "$(metaflac --show-tag=COMPOSER "$work/write.flac")" = "COMPOSER=Композитор"
@@ -172,15 +172,57 @@ flac -s -f -d -o "$work/write.ref.wav" "$work/write.flac"
 wavdata "$work/write.ref.wav" "$work/write.raw"
 check "flac audio untouched by tag write" same "$work/write.raw" "$work/s16_mono_11025.want"
 check "flac no temporary file left" test -z "$(ls "$work" | grep -F .tmp || true)"
+# A failed write leaves the file as it was, byte for byte, and no temporary file: a read-only
+# file (the user's "do not change"; the replace alone would not refuse it) and a file whose
+# metadata is cut off.
+cp "$work/tags.flac" "$work/readonly.flac"
+chmod a-w "$work/readonly.flac"
+run tag "$flacdll" "$(win "$work/readonly.flac")" title x >/dev/null 2>&1 && rc=0 || rc=$?
+chmod u+w "$work/readonly.flac"
+check "flac read-only file: write refused" test $rc -eq 2
+check "flac read-only file: untouched" same "$work/readonly.flac" "$work/tags.flac"
+head -c 100 "$work/tags.flac" >"$work/cut_meta.flac" # inside the comment block
+cp "$work/cut_meta.flac" "$work/cut_meta.before"
+run tag "$flacdll" "$(win "$work/cut_meta.flac")" title x >/dev/null 2>&1 && rc=0 || rc=$?
+check "flac cut-off metadata: write refused" test $rc -eq 2
+check "flac cut-off metadata: untouched" same "$work/cut_meta.flac" "$work/cut_meta.before"
+check "flac failed writes: no temporary file left" test -z "$(ls "$work" | grep -F .tmp || true)"
+
+# A FLAC file behind an ID3v2 tag (some taggers put one there): it plays bit-exact, its Vorbis
+# comments are read, and a tag write keeps the ID3v2 tag as it was.
+cp "$work/tags.flac" "$work/id3.flac"
+$py - "$work/id3.flac" <<'PY'
+import sys
+from mutagen.id3 import ID3, TIT2
+t = ID3()
+t.add(TIT2(encoding=3, text='ID3-Titel'))
+t.save(sys.argv[1], v2_version=3)
+PY
+check "flac ID3v2 prefix present" test "$(head -c 3 "$work/id3.flac")" = ID3
+id3size=$(($(stat -c %s "$work/id3.flac") - $(stat -c %s "$work/tags.flac")))
+run play "$flacdll" "$(win "$work/id3.flac")" "$(win "$work/id3.got")" >/dev/null 2>&1 || true
+check "flac ID3v2 prefix: plays bit-exact" same "$work/id3.got" "$work/s16_mono_11025.want"
+check "flac ID3v2 prefix: Vorbis comment title read" \
+    test "$(run info "$flacdll" "$(win "$work/id3.flac")" title | tr -d '\r')" = "Мелодия дня"
+head -c $id3size "$work/id3.flac" >"$work/id3.prefix"
+run tag "$flacdll" "$(win "$work/id3.flac")" title "Другое" >/dev/null 2>&1 && rc=0 || rc=$?
+check "flac ID3v2 prefix: tag write succeeds" test $rc -eq 0
+check "flac ID3v2 prefix: new title read back" \
+    test "$(run info "$flacdll" "$(win "$work/id3.flac")" title | tr -d '\r')" = "Другое"
+check "flac ID3v2 prefix: kept byte for byte" cmp -s -n $id3size "$work/id3.flac" "$work/id3.prefix"
+run play "$flacdll" "$(win "$work/id3.flac")" "$(win "$work/id3.got")" >/dev/null 2>&1 || true
+check "flac ID3v2 prefix: audio untouched by the write" same "$work/id3.got" "$work/s16_mono_11025.want"
+
 set +e
 run tag "$vorbisdll" "$(win "$work/tags.ogg")" title x >/dev/null 2>&1
 rc=$?
 set -e
 check "vorbis tag write refused (read-only)" test $rc -ne 0
 
-# ---- Gapless: a tone split at an odd sample into two files plays back as the whole ----
+# ---- Gapless: a tone split into two files plays back as the whole. The split is at a zero
+# crossing of the tone (the cut adds no step for the codec to smear) and at no block boundary ----
 sox -D -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 3 sine 441 gain -3
-split=57337
+split=57350
 sox -D "$work/tone.wav" "$work/part1.wav" trim 0 ${split}s
 sox -D "$work/tone.wav" "$work/part2.wav" trim ${split}s
 wavdata "$work/tone.wav" "$work/tone.raw"
@@ -199,15 +241,17 @@ for codec in flac vorbis; do
 done
 check "flac gapless: joined parts equal the whole" same "$work/flac.joined" "$work/tone.raw"
 check "vorbis gapless: exact length, no click at the join" $py - "$work/vorbis.joined" "$work/tone.raw" $split <<'PY'
-import array, sys
+import array, math, sys
 a = array.array('h', open(sys.argv[1], 'rb').read())
 b = array.array('h', open(sys.argv[2], 'rb').read())
 join = int(sys.argv[3]) * 2
 if len(a) != len(b):
     print(f"     length {len(a)} != {len(b)}"); sys.exit(1)
 near = max(abs(x - y) for x, y in zip(a[join - 2048:join + 2048], b[join - 2048:join + 2048]))
-print(f"     largest error within 1024 frames of the join: {near} (tone peak {max(b)})")
-sys.exit(0 if near < max(b) // 10 else 1)
+# Half of what a gap, a lost or a doubled frame would add: the tone's largest frame-to-frame step.
+bound = max(b) * math.sin(math.pi * 441 / 44100)
+print(f"     largest error within 1024 frames of the join: {near}, bound {bound:.0f} (tone peak {max(b)})")
+sys.exit(0 if near < bound else 1)
 PY
 
 # ---- Non-ANSI file names play through the wide path ----

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Plays MP3, FLAC and Ogg Vorbis files made at test time through the real player (a copy of the
-# program folder, its bundled input plug-ins, out_wavfile.dll as the output) and compares the
-# data chunk of the WAV it writes with the reference decoders: FLAC bit-exact against flac -d,
-# MP3 against mpg123 and Vorbis against oggdec within one LSB.
+# program folder, its bundled input plug-ins, out_wavfile.dll or out_mixer.dll as the output)
+# and compares what it delivers with the reference decoders: FLAC bit-exact against flac -d,
+# MP3 against mpg123 and Vorbis against oggdec within one LSB. Also: a tone split across two
+# files plays back as the whole (gapless, at the WAV writer and at the sound device), broken
+# files take the host's failure path, and a file with a non-ANSI name plays.
 # usage: player_test.sh DIST_DIR RIG_DIR WORK_DIR FILE...  (FILEs: what the program folder must
 # hold besides Velmor.exe, found in it or in its Plugins)
 set -euo pipefail
@@ -11,74 +13,68 @@ rig=${2:?}
 work=${3:?}
 shift 3
 rigcmd=$(dirname "$0")/../../rig/rig
+wavtool=$(realpath "$(dirname "$0")/wavtool.py")
 rm -rf "$work"
 mkdir -p "$work"
 dist=$(realpath "$dist")
 work=$(realpath "$work")
-fail=0
-py=/usr/bin/python3
-win() { echo "Z:${1//\//\\}"; }
-check() { # name, command...
-    local name=$1
-    shift
-    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
+# shellcheck source=../testlib.sh
+source "$(dirname "$0")/../testlib.sh"
+compare() { /usr/bin/python3 "$wavtool" compare "$@"; }
 
-# A fresh program folder: the built one may hold an ini and playlists from someone's run.
 prog=$work/Velmor
-mkdir -p "$prog"
-cp -r "$dist/Velmor.exe" "$dist/velmorctl.exe" "$dist/Plugins" "$dist/System" "$dist/Skins" "$prog/"
+copy_program "$dist" "$prog"
 rec=$work/rec
 for f in Velmor.exe "$@"; do
     [[ -f $prog/$f || -f $prog/Plugins/$f ]] || { echo "FAIL the program folder has no $f"; exit 1; }
 done
 player=$(win "$prog/Velmor.exe")
 ctl=$(win "$prog/velmorctl.exe")
-
-# The player started in the background; killed on any way out so no test leaves it running.
-pid=
-stop_player() {
-    [[ -n $pid ]] || return 0
-    kill "$pid" 2>/dev/null || true
-    local deadline=$((SECONDS + 5))
-    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=
-}
-trap stop_player EXIT
+# Every message box the player would show goes to this file instead (none is expected).
+dialogs=$work/dialogs.txt
 
 status() { # class -> velmorctl's JSON status, empty when no player answers
     timeout 20 "$rigcmd" exec "$rig" "$ctl" "--class=$1" status --json 2>/dev/null | tr -d '\r' || true
 }
 
-# Plays one file in a player of its own and leaves the WAV it wrote in $rec; fails when the
-# player does not play it, does not stop at the end or does not close.
-play_file() { # file class log
-    local file=$1 class=$2 log=$3 played='' s=''
+# The ini of the next start: the output module, EQ off, full volume, centred.
+write_ini() { # output
     rm -rf "$rec" "$prog/Velmor.m3u8" "$prog/Velmor.m3u"
     mkdir -p "$rec"
-    printf '[VelmorReg]\r\nNeedReg=0\r\n[Velmor]\r\nvolume=255\r\npan=0\r\nuse_eq=0\r\noutname=out_wavfile.dll\r\n[out_wavfile]\r\nfolder=%s\r\n' \
-        "$(win "$rec")" >"$prog/Velmor.ini"
-    "$rigcmd" exec "$rig" "$player" "/CLASS=$class" "$(win "$file")" >"$log" 2>&1 &
+    printf '[VelmorReg]\r\nNeedReg=0\r\n[Velmor]\r\nvolume=255\r\npan=0\r\nuse_eq=0\r\noutname=%s\r\n[out_wavfile]\r\nfolder=%s\r\n' \
+        "$1" "$(win "$rec")" >"$prog/Velmor.ini"
+}
+
+# Starts a player of its own with the files as its playlist and waits until it has stopped at
+# the last entry, then closes it. SIGN is a file or folder that playing fills (empty: none is
+# expected); until it fills only the file system is watched, as each velmorctl call starts a
+# Wine process, which tests running beside this one feel (and the output may run faster than
+# real time, so playing may be over before a first look). Fails when playback does not reach
+# the last entry and stop, or the player does not close. Extra environment for the player
+# comes from the array player_env (NAME=VALUE items).
+play_list() { # class log sign file...
+    local class=$1 log=$2 sign=$3 s='' f
+    shift 3
+    local count=$#
+    local args=()
+    for f in "$@"; do args+=("$(win "$f")"); done
+    env VELMOR_TEST_DIALOGS="$(win "$dialogs")" "${player_env[@]}" \
+        "$rigcmd" exec "$rig" "$player" "/CLASS=$class" "${args[@]}" >"$log" 2>&1 &
     pid=$!
-    # The file writer runs faster than real time, so playing may be over before a first look:
-    # the written file is the sign of play. Until it appears only the file system is watched;
-    # each velmorctl call starts a Wine process, which tests running beside this one feel.
     local deadline=$((SECONDS + 60))
-    while ((SECONDS < deadline)) && [[ -z $(ls -A "$rec") ]] && kill -0 "$pid" 2>/dev/null; do
+    while [[ -n $sign ]] && ((SECONDS < deadline)) && [[ ! -s $sign || -d $sign && -z $(ls -A "$sign") ]] &&
+        kill -0 "$pid" 2>/dev/null; do
         sleep 0.2
     done
-    [[ -n $(ls -A "$rec") ]] && played=1
-    while [[ -n $played ]] && ((SECONDS < deadline)); do
+    while ((SECONDS < deadline)); do
         s=$(status "$class")
         echo "$s" >>"$log"
-        [[ $s == *'"state":"stopped"'* ]] && break
+        [[ $s == *'"state":"stopped"'* && $s == *"\"playlist_position\":$((count - 1)),\"playlist_count\":$count}"* ]] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 1
     done
-    if [[ -z $played || $s != *'"state":"stopped"'* ]]; then
-        echo "     not played to its end (file written: ${played:-no}; last status '$s')"
+    if [[ $s != *'"state":"stopped"'* || $s != *"\"playlist_position\":$((count - 1)),"* ]]; then
+        echo "     not played to the end of the list (last status '$s')"
         stop_player
         return 1
     fi
@@ -93,85 +89,83 @@ play_file() { # file class log
     wait "$pid" 2>/dev/null || true
     pid=
 }
+player_env=()
+# Checks that no message box came up since the last check.
+no_dialogs() {
+    local shown=0
+    [[ -s $dialogs ]] && shown=1 && sed 's/^/     /' "$dialogs"
+    rm -f "$dialogs"
+    return $shown
+}
+n=0
+next_class() { n=$((n + 1)); class=velmor_player_test_$$_$n; }
 
-# Compares the data chunks of two WAVE files of the same format: prints how many samples differ
-# and fails on a format or length difference or beyond TOLERANCE LSB.
-compare() { # got.wav want.wav tolerance
-    $py - "$@" <<'PY'
-import struct, sys
-def read(path):
-    d = open(path, 'rb').read()
-    if d[:4] != b'RIFF' or d[8:12] != b'WAVE':
-        sys.exit(f"     {path}: not a WAVE file")
-    i, fmt, data = 12, None, None
-    while i + 8 <= len(d):
-        cid, size = d[i:i + 4], struct.unpack_from('<I', d, i + 4)[0]
-        body = d[i + 8:i + 8 + size]
-        if cid == b'fmt ':
-            fmt = struct.unpack_from('<HHIIHH', body)
-        elif cid == b'data':
-            data = body
-        i += 8 + size + (size & 1)
-    if fmt is None or data is None:
-        sys.exit(f"     {path}: no fmt or data chunk")
-    # Channels, rate and bits (the format tag may be plain or extensible).
-    return (fmt[1], fmt[2], fmt[5]), data
-(gf, got), (wf, want) = read(sys.argv[1]), read(sys.argv[2])
-tolerance = int(sys.argv[3])
-if gf != wf:
-    sys.exit(f"     format {gf} != {wf} (channels, rate, bits)")
-width = gf[2] // 8
-def samples(b):
-    return [int.from_bytes(b[k:k + width], 'little', signed=width > 1) for k in range(0, len(b) - width + 1, width)]
-a, b = samples(got), samples(want)
-if len(a) != len(b):
-    sys.exit(f"     {len(a)} samples, want {len(b)}")
-d = [abs(x - y) for x, y in zip(a, b)]
-worst = max(d, default=0)
-print(f"     {sum(1 for x in d if x)} of {len(d)} samples differ, at most {worst} LSB")
-sys.exit(0 if worst <= tolerance else 1)
-PY
+# Reference decodes: the WAVE file each reference decoder writes.
+reference() { # file out.wav
+    case $1 in
+    *.flac) flac -s -f -d -o "$2" "$1" ;;
+    *.mp3) mpg123 -q -w "$2" "$1" ;;
+    *.ogg) oggdec -Q -o "$2" "$1" ;;
+    esac
+}
+encode() { # codec encoder-options in.wav out
+    local codec=$1 opts=$2
+    # shellcheck disable=SC2086
+    case $codec in
+    # flac warns about the fact chunk sox writes beside 24-bit samples.
+    flac) flac -s -f $opts -o "$4" "$3" 2>>"$work/encoders.log" ;;
+    mp3) lame --quiet $opts "$3" "$4" ;;
+    ogg) oggenc -Q $opts -o "$4" "$3" ;;
+    esac
+}
+# FLAC is lossless and bit-exact. mpg123 here is the x86-64 build with AVX synthesis, the
+# plug-in's the i686 SSE one, so they may round a sample one LSB apart. libvorbis decodes in
+# float and both builds turn the floats into 16 bits the same way (SSE2 cvtsd2si in ov_read);
+# the floats before it differ in their last bits (the MDCT tables come from each C library's
+# own cos/sin, and the compilers order the float operations differently), so a sample near a
+# rounding edge may land one LSB apart.
+tolerance() { case $1 in flac) echo 0 ;; *) echo 1 ;; esac; }
+what() {
+    case $1 in
+    flac) echo "bit-exact against flac -d" ;;
+    mp3) echo "within 1 LSB of mpg123" ;;
+    ogg) echo "within 1 LSB of oggdec" ;;
+    esac
 }
 
-# codec : name : sox options.  Short files, mono and stereo at two rates for each codec.
+# ---- Decoding: each file played to its end into the WAV writer ----
+# codec : name : sox options : encoder options.  Short files; 8 to 48 kHz, mono and stereo,
+# 8/16/24-bit FLAC, CBR and VBR MP3.
 cases=(
-    "flac:mono_22050:-r 22050 -b 16 -c 1"
-    "flac:stereo_44100:-r 44100 -b 16 -c 2"
-    "flac:stereo_48000_24bit:-r 48000 -b 24 -c 2"
-    "mp3:mono_22050:-r 22050 -b 16 -c 1"
-    "mp3:stereo_44100:-r 44100 -b 16 -c 2"
-    "ogg:mono_22050:-r 22050 -b 16 -c 1"
-    "ogg:stereo_44100:-r 44100 -b 16 -c 2"
+    "flac:mono_8000:-r 8000 -b 16 -c 1:"
+    "flac:mono_11025_8bit:-r 11025 -b 8 -c 1:"
+    "flac:mono_22050:-r 22050 -b 16 -c 1:"
+    "flac:stereo_44100:-r 44100 -b 16 -c 2:-8"
+    "flac:stereo_48000:-r 48000 -b 16 -c 2:"
+    "flac:stereo_48000_24bit:-r 48000 -b 24 -c 2:"
+    "mp3:mono_8000_cbr:-r 8000 -b 16 -c 1:--cbr -b 16"
+    "mp3:mono_22050:-r 22050 -b 16 -c 1:-V4"
+    "mp3:stereo_44100:-r 44100 -b 16 -c 2:-V4"
+    "mp3:stereo_44100_cbr:-r 44100 -b 16 -c 2:--cbr -b 128"
+    "mp3:stereo_48000:-r 48000 -b 16 -c 2:-V5"
+    "ogg:mono_8000:-r 8000 -b 16 -c 1:-q 4"
+    "ogg:mono_22050:-r 22050 -b 16 -c 1:-q 4"
+    "ogg:stereo_44100:-r 44100 -b 16 -c 2:-q 4"
+    "ogg:stereo_48000:-r 48000 -b 16 -c 2:-q 2"
 )
-n=0
 for c in "${cases[@]}"; do
-    IFS=: read -r codec name opts <<<"$c"
+    IFS=: read -r codec name sopts eopts <<<"$c"
     base=${codec}_$name
     src=$work/$base.wav
     file=$work/$base.$codec
     ref=$work/$base.ref.wav
     # shellcheck disable=SC2086
-    sox -D -n $opts "$src" synth 1.2 sine 440 sine 1234 gain -3
-    case $codec in
-    flac)
-        # flac warns about the fact chunk sox writes beside 24-bit samples.
-        flac -s -f -o "$file" "$src" 2>>"$work/encoders.log"
-        flac -s -f -d -o "$ref" "$file"
-        tolerance=0
-        ;;
-    mp3)
-        lame --quiet -V4 "$src" "$file"
-        mpg123 -q -w "$ref" "$file"
-        tolerance=1
-        ;;
-    ogg)
-        oggenc -Q -q 4 -o "$file" "$src"
-        oggdec -Q -o "$ref" "$file"
-        tolerance=1
-        ;;
-    esac
-    n=$((n + 1))
-    if ! play_file "$file" "velmor_player_test_$$_$n" "$work/$base.log"; then
+    sox -D -n $sopts "$src" synth 1.2 sine 440 sine 1234 gain -3
+    encode "$codec" "$eopts" "$src" "$file"
+    reference "$file" "$ref"
+    write_ini out_wavfile.dll
+    next_class
+    if ! play_list "$class" "$work/$base.log" "$rec" "$file"; then
         check "$codec $name played by the player" false
         continue
     fi
@@ -179,9 +173,108 @@ for c in "${cases[@]}"; do
     got=$rec/$base.wav
     check "$codec $name written as $base.wav" test -s "$got"
     [[ -s $got ]] && cp "$got" "$work/$base.got.wav"
-    what="bit-exact against flac -d"
-    [[ $codec == mp3 ]] && what="within 1 LSB of mpg123"
-    [[ $codec == ogg ]] && what="within 1 LSB of oggdec"
-    check "$codec $name data chunk $what" compare "$work/$base.got.wav" "$ref" "$tolerance"
+    check "$codec $name data chunk $(what "$codec")" compare "$work/$base.got.wav" "$ref" "$(tolerance "$codec")"
 done
+check "no message box while playing" no_dialogs
+
+# ---- Gapless: one tone split into two files; one player start plays both in turn. The split
+# is at a zero crossing of the tone (so the cut itself adds no step for the codecs to smear)
+# and at no codec block boundary ----
+sox -D -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 3 sine 441 gain -3
+split=57350
+sox -D "$work/tone.wav" "$work/tone_1.wav" trim 0 ${split}s
+sox -D "$work/tone.wav" "$work/tone_2.wav" trim ${split}s
+# codec : encoder options (LAME writes its gapless header with the encoder delay and padding)
+gapless=("flac:" "mp3:-V2" "ogg:-q 6")
+for g in "${gapless[@]}"; do
+    IFS=: read -r codec eopts <<<"$g"
+    parts=()
+    for p in 1 2; do
+        encode "$codec" "$eopts" "$work/tone_$p.wav" "$work/gl_${codec}_$p.$codec"
+        reference "$work/gl_${codec}_$p.$codec" "$work/gl_${codec}_$p.ref.wav"
+        parts+=("$work/gl_${codec}_$p.$codec")
+    done
+    if [[ $codec == flac ]]; then
+        # Lossless: what is played must be the whole file's decode, bit for bit.
+        encode flac "" "$work/tone.wav" "$work/gl_flac_whole.flac"
+        reference "$work/gl_flac_whole.flac" "$work/gl_flac.want.wav"
+    else
+        /usr/bin/python3 "$wavtool" join "$work/gl_$codec.want.wav" "$work/gl_${codec}_1.ref.wav" "$work/gl_${codec}_2.ref.wav"
+    fi
+    # The WAV writer: one file per track, joined here.
+    write_ini out_wavfile.dll
+    next_class
+    if play_list "$class" "$work/gl_$codec.log" "$rec" "${parts[@]}" &&
+        [[ -s $rec/gl_${codec}_1.wav && -s $rec/gl_${codec}_2.wav ]]; then
+        cp "$rec/gl_${codec}_1.wav" "$work/gl_${codec}_1.got.wav"
+        cp "$rec/gl_${codec}_2.wav" "$work/gl_${codec}_2.got.wav"
+        /usr/bin/python3 "$wavtool" join "$work/gl_$codec.got.wav" "$work/gl_${codec}_1.got.wav" "$work/gl_${codec}_2.got.wav"
+        check "$codec gapless: both parts in turn, $(what "$codec") (the parts' decodes joined)" \
+            compare "$work/gl_$codec.got.wav" "$work/gl_$codec.want.wav" "$(tolerance "$codec")"
+        check "$codec gapless: no gap or click at the join" \
+            /usr/bin/python3 "$wavtool" join-error "$work/gl_$codec.got.wav" "$work/tone.wav" $split
+    else
+        check "$codec gapless: both parts played into the WAV writer" false
+        continue
+    fi
+    # The sound device (the rig's ALSA file device behind out_mixer): each track opens the
+    # device anew, and a plain file device would start its file again at each open, so the
+    # capture is a pipe that appends. The device must receive what the WAV writer got, each
+    # part whole and in order, with nothing but silence between them.
+    # Known gap: the end of a track is posted only once the device has played everything out,
+    # and the host closes the output before it opens it for the next track, so the rig's sound
+    # system may fill the wait with a period of silence (441 frames here), which is printed.
+    capture=$work/gl_$codec.capture.raw
+    write_ini out_mixer.dll
+    next_class
+    rm -f "$capture"
+    player_env=("VELMOR_PCM_CAPTURE=|cat >>'$capture'")
+    if play_list "$class" "$work/gl_$codec.mixer.log" "$capture" "${parts[@]}"; then
+        check "$codec gapless: the sound device received both parts whole and in order" \
+            /usr/bin/python3 "$wavtool" capture "$capture" "$work/gl_${codec}_1.got.wav" "$work/gl_${codec}_2.got.wav"
+    else
+        check "$codec gapless: both parts played into the sound device" false
+    fi
+    player_env=()
+done
+check "no message box while playing gapless" no_dialogs
+
+# ---- A non-ANSI file name: Cyrillic (which the rig's code page 1251 holds) with characters it
+# does not, so only the wide path reaches the file ----
+wide="$work/Песня ☃ 曲.mp3"
+cp "$work/mp3_stereo_44100.mp3" "$wide"
+write_ini out_wavfile.dll
+next_class
+if play_list "$class" "$work/wide.log" "$rec" "$wide"; then
+    check "non-ANSI .mp3 name written as its own name" test -s "$rec/Песня ☃ 曲.wav"
+    [[ -s "$rec/Песня ☃ 曲.wav" ]] &&
+        check "non-ANSI .mp3 name $(what mp3)" compare "$rec/Песня ☃ 曲.wav" "$work/mp3_stereo_44100.ref.wav" 1
+else
+    check "non-ANSI .mp3 name played by the player" false
+fi
+
+# ---- Broken files: a failed start, which the host answers by trying the next entry. The
+# host shows no message for it: the player stays alive, answers and moves on ----
+mkdir -p "$work/bad"
+good=$work/mp3_stereo_44100.mp3
+head -c 4000 /dev/urandom >"$work/bad/garbage_header.mp3"
+{ printf 'ID3\3\0\0\x7f\x7f\x7f\x7f'; cat "$good"; } >"$work/bad/huge_id3_size.mp3"
+head -c 30 "$work/flac_stereo_44100.flac" >"$work/bad/cut_streaminfo.flac"
+head -c 60 "$work/ogg_stereo_44100.ogg" >"$work/bad/cut_ident.ogg"
+bad=("$work"/bad/*)
+write_ini out_wavfile.dll
+next_class
+if play_list "$class" "$work/bad.log" "$rec" "${bad[@]}" "$good"; then
+    check "broken files: the next entry after them plays" compare "$rec/mp3_stereo_44100.wav" "$work/mp3_stereo_44100.ref.wav" 1
+    check "broken files: nothing written for them" test "$(ls "$rec")" = mp3_stereo_44100.wav
+else
+    check "broken files: the player moves past them to a good entry" false
+fi
+check "broken files: no message box, no crash" no_dialogs
+# Only broken files: each start fails, the run ends stopped, the player still answers.
+write_ini out_wavfile.dll
+next_class
+check "only broken files: the run ends stopped at the last entry" play_list "$class" "$work/bad_only.log" "" "${bad[@]}"
+check "only broken files: nothing written" test -z "$(ls "$rec")"
+check "only broken files: no message box" no_dialogs
 exit $fail

@@ -3,6 +3,8 @@
 // control file says ("answer.<code>=<value>", e.g. answer.3010=0 vetoes a close), and runs
 // checks inside the player's process on kProbeCode ("probe=<name>[:<argument>]"; the result is
 // logged and returned; "formattitle" and "formattitlew" send the title requests 297/298).
+// "subclass=0" leaves the window alone, "subclass_first=1" subclasses before init can fail,
+// "keep_subclass=1" stays subclassed after quit.
 // Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
@@ -206,20 +208,30 @@ LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return CallWindowProcW(gPrevious, window, message, wParam, lParam);
 }
 
+void SubclassMainWindow() {
+    if (gSubclassed || !gModule.mainWindow)
+        return;
+    gSubclassed = static_cast<HWND>(gModule.mainWindow);
+    gPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(gSubclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+    Log("subclassed");
+}
+
+// "subclass_first=1" subclasses before the fault and refusal checks, as a careless plug-in
+// would: the host must then keep the library even though init failed.
 int32_t VELMOR_CDECL Init() {
     Log("init main=%d module=%d", gModule.mainWindow != nullptr,
         gModule.moduleHandle == OwnModule());
+    if (ControlInt("subclass_first", 0) != 0)
+        SubclassMainWindow();
     MaybeFault("init");
     const int result = ControlInt("init_result", 0);
     if (result != 0) {
         Log("init refusing %d", result);
         return result;
     }
-    if (gModule.mainWindow && ControlInt("subclass", 1) != 0) {
-        gSubclassed = static_cast<HWND>(gModule.mainWindow);
-        gPrevious = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(gSubclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
-    }
+    if (ControlInt("subclass", 1) != 0)
+        SubclassMainWindow();
     return 0;
 }
 

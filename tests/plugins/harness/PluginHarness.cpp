@@ -1,6 +1,13 @@
 // plugin_harness.exe: loads an input plug-in as the player does and plays one file to its end
 // into a capture output (or a real output plug-in), or drives an output plug-in directly.
 //   plugin_harness play IN.dll FILE CAPTURE.raw [--seek MS] [--output OUT.dll] [--ini INI]
+//       [--volume 0..255] [--pan -127..127] [--pause AT_MS:FOR_MS] [--trace]
+//       --volume/--pan go through the input module's setVolume/setPan before play; --pause
+//       pauses the input module once its output time reaches AT_MS and resumes it FOR_MS later,
+//       printing "paused output MS written MS captured BYTES" at the start and the end of the
+//       pause; --trace prints "tick OUTPUT_MS WRITTEN_MS CAPTURED_BYTES" every 40 ms. BYTES is
+//       the size of the sound device's capture file (VELMOR_PCM_CAPTURE), -1 without one.
+//       After the end line: "times output MS written MS captured BYTES".
 //   plugin_harness info IN.dll FILE FIELD          prints the extended-information value
 //   plugin_harness tag IN.dll FILE FIELD VALUE [FIELD VALUE]...   stages the values, writes
 //   plugin_harness read IN.dll FILE OUT.raw [BITS|float]   decodes through the extended-read
@@ -31,6 +38,9 @@ using namespace velmor;
 constexpr UINT kEndOfTrack = WM_USER + 2;
 constexpr UINT_PTR kTimeoutTimer = 1;
 constexpr UINT_PTR kSeekTimer = 2;
+constexpr UINT_PTR kPauseTimer = 3;
+constexpr UINT_PTR kTraceTimer = 4;
+constexpr DWORD kPauseSettleMs = 200; // in_wave applies a pause on its decoder thread
 
 std::string g_iniAnsi;
 std::wstring g_playPath;
@@ -90,7 +100,73 @@ OutputModule MakeCapture() {
 }
 
 InputModule *g_input = nullptr;
+OutputModule *g_output = nullptr;
 int g_seekMs = -1;
+
+// --pause: the steps of one pause, driven by kPauseTimer.
+struct PauseScript {
+    int atMs = -1;
+    DWORD forMs = 0;
+    enum Step { kWaiting, kSettling, kPaused, kDone } step = kWaiting;
+    DWORD due = 0;
+};
+PauseScript g_pause;
+
+// The sound device's capture file as this process sees it (the rig names it by a Unix path).
+std::wstring CaptureFilePath() {
+    wchar_t unix[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"VELMOR_PCM_CAPTURE", unix, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return {};
+    std::wstring path = unix[0] == L'/' ? std::wstring(L"Z:") + unix : std::wstring(unix);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+long long CapturedBytes() {
+    static const std::wstring path = CaptureFilePath();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+void PrintTimes(const char *label) {
+    std::printf("%s output %d written %d captured %lld\n", label, g_input->getOutputTime(),
+                g_output->getWrittenTime(), CapturedBytes());
+    std::fflush(stdout);
+}
+
+void StepPause(HWND window) {
+    const DWORD now = GetTickCount();
+    switch (g_pause.step) {
+    case PauseScript::kWaiting:
+        if (g_input->getOutputTime() < g_pause.atMs)
+            return;
+        g_input->pause();
+        g_pause.step = PauseScript::kSettling;
+        g_pause.due = now + kPauseSettleMs;
+        return;
+    case PauseScript::kSettling:
+        if (static_cast<int>(now - g_pause.due) < 0)
+            return;
+        PrintTimes("paused");
+        g_pause.step = PauseScript::kPaused;
+        g_pause.due = now + g_pause.forMs;
+        return;
+    case PauseScript::kPaused:
+        if (static_cast<int>(now - g_pause.due) < 0)
+            return;
+        PrintTimes("paused");
+        g_input->unpause();
+        std::printf("resumed\n");
+        g_pause.step = PauseScript::kDone;
+        KillTimer(window, kPauseTimer);
+        return;
+    case PauseScript::kDone:
+        return;
+    }
+}
 
 LRESULT CALLBACK HarnessProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -106,6 +182,11 @@ LRESULT CALLBACK HarnessProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             std::printf("seek %d from %d\n", g_seekMs, g_input->getOutputTime());
             g_input->setOutputTime(g_seekMs);
             g_seekHeld = false;
+        } else if (wParam == kPauseTimer && g_input) {
+            StepPause(window);
+        } else if (wParam == kTraceTimer && g_input) {
+            std::printf("tick %d %d %lld\n", g_input->getOutputTime(), g_output->getWrittenTime(),
+                        CapturedBytes());
         }
         return 0;
     case WM_USER:
@@ -215,20 +296,38 @@ int Play(int argc, wchar_t **argv) {
     OutputModule capture = MakeCapture();
     OutputModule *output = &capture;
     g_playPath = argv[3];
-    for (int i = 5; i + 1 < argc; i += 2) {
+    int volume = 255, pan = 0;
+    bool trace = false;
+    for (int i = 5; i < argc; i += 2) {
+        if (!wcscmp(argv[i], L"--trace")) {
+            trace = true;
+            --i; // takes no value
+            continue;
+        }
+        if (i + 1 >= argc)
+            return 1;
         if (!wcscmp(argv[i], L"--seek"))
             g_seekMs = _wtoi(argv[i + 1]);
         else if (!wcscmp(argv[i], L"--ini"))
             g_iniAnsi = ToAnsi(argv[i + 1]);
+        else if (!wcscmp(argv[i], L"--volume"))
+            volume = _wtoi(argv[i + 1]);
+        else if (!wcscmp(argv[i], L"--pan"))
+            pan = _wtoi(argv[i + 1]);
+        else if (!wcscmp(argv[i], L"--pause") &&
+                 swscanf(argv[i + 1], L"%d:%lu", &g_pause.atMs, &g_pause.forMs) != 2)
+            return 1;
         else if (!wcscmp(argv[i], L"--output") && !(output = LoadOutput(argv[i + 1])))
             return 1;
     }
     g_input = LoadInput(argv[2]);
     if (!g_input)
         return 1;
+    g_output = output;
     g_input->output = output;
-    output->setVolume(255);
-    output->setPan(0);
+    // As the player does: through the input module, which hands them to its output.
+    g_input->setVolume(volume);
+    g_input->setPan(pan);
     if (g_input->play(g_playPath.c_str()) != 0) {
         std::printf("play failed\n");
         return 2;
@@ -239,8 +338,13 @@ int Play(int argc, wchar_t **argv) {
         g_seekHeld = true;
     if (g_seekMs >= 0)
         SetTimer(g_window, kSeekTimer, 20, nullptr);
+    if (g_pause.atMs >= 0)
+        SetTimer(g_window, kPauseTimer, 10, nullptr);
+    if (trace)
+        SetTimer(g_window, kTraceTimer, 40, nullptr);
     Pump();
     std::printf("end %d position %d vis %d\n", g_result, g_input->getOutputTime(), g_visBlocks);
+    PrintTimes("times");
     g_input->stop();
     g_input->quit();
     CaptureLock lock;

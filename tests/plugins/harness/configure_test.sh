@@ -13,13 +13,8 @@ mkdir -p "$work"
 harness=$(realpath "$harness")
 plugins=$(realpath "$plugins")
 work=$(realpath "$work")
-fail=0
-win() { echo "Z:${1//\//\\}"; }
-check() { # name, command...
-    local name=$1
-    shift
-    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
+# shellcheck source=../testlib.sh
+source "$(dirname "$0")/../testlib.sh"
 ini_get() { # file section key
     tr -d '\r' <"$1" | awk -v s="[$2]" -v k="$3" '
         /^\[/ { in_s = ($0 == s) } in_s && index($0, k "=") == 1 { print substr($0, length(k) + 2) }'

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays sox-made WAVE files of every supported format through in_wave.dll into the harness's
 # capture output and compares the samples with sox's own decoding; checks seeking, broken
-# files, out_wavfile's files (read back by sox and Python) and out_mixer at the rig's ALSA
-# capture.  usage: wave_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
+# files, the setInfo reports, out_wavfile's files (read back by sox and Python) and out_mixer
+# at the rig's ALSA capture: samples, volume and pan, pause, flush and its reported times.
+#   usage: wave_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
 set -euo pipefail
 harness=${1:?}
 plugins=${2:?}
@@ -14,14 +15,9 @@ mkdir -p "$work"
 harness=$(realpath "$harness")
 plugins=$(realpath "$plugins")
 work=$(realpath "$work")
-fail=0
-win() { echo "Z:${1//\//\\}"; }
+# shellcheck source=../testlib.sh
+source "$(dirname "$0")/../testlib.sh"
 run() { "$rigcmd" exec "$rig" "$(win "$harness")" "$@"; }
-check() { # name, command...
-    local name=$1
-    shift
-    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 same() { cmp -s "$1" "$2"; }
 
 # name : sox output options : expected-sample conversion (raw = identical bytes)
@@ -58,6 +54,12 @@ PY
     run play "$(win "$plugins/in_wave.dll")" "$(win "$wav")" "$(win "$work/$name.got")" >"$work/$name.log" 2>&1 || true
     check "decode $name" same "$work/$name.got" "$work/$name.want"
     check "end-of-track $name" grep -q '^end 0' "$work/$name.log"
+    # setInfo reports the file's own rate: kbps = rate x channels x bits / 1000, kHz truncated.
+    rate=$(sed -E 's/.*-r ([0-9]+).*/\1/' <<<"$opts")
+    bits=$(sed -E 's/.*-b ([0-9]+).*/\1/' <<<"$opts")
+    ch=$(sed -E 's/.*-c ([0-9]+).*/\1/' <<<"$opts")
+    check "setInfo $name" grep -qx "setInfo $((rate * ch * bits / 1000)) $((rate / 1000)) $ch 1" \
+        <(tr -d '\r' <"$work/$name.log")
 done
 
 # WAVE_FORMAT_EXTENSIBLE: the 16-bit stereo file with its fmt chunk rewritten.
@@ -148,14 +150,63 @@ run write "$(win "$plugins/out_wavfile.dll")" "$(win "$work/u8_mono_8000.want")"
     "$(win "/music/u8_mono_8000.flac")" "$(win "$work/velmor.ini")" >/dev/null 2>&1 || true
 check "out_wavfile keeps earlier files" test -s "$work/rec/u8_mono_8000 (2).wav"
 
-# in_wave -> out_mixer -> Wine -> ALSA file capture.
-for spec in "s16_stereo_44100" "u8_mono_8000"; do
-    capture=$work/$spec.alsa
-    VELMOR_PCM_CAPTURE=$capture run play "$(win "$plugins/in_wave.dll")" "$(win "$work/$spec.wav")" \
-        "$(win "$work/$spec.mixer.got")" --output "$(win "$plugins/out_mixer.dll")" >"$work/$spec.mixer.log" 2>&1 || true
-    check "out_mixer $spec end-of-track" grep -q '^end 0' "$work/$spec.mixer.log"
-    echo "     out_mixer $spec: captured $(stat -c %s "$capture" 2>/dev/null || echo 0) bytes, input $(stat -c %s "$work/$spec.want") bytes"
+# in_wave -> out_mixer -> Wine -> ALSA file capture. The device may pad with silence before
+# and after; the samples must appear whole, in order (pcm_check.py holds).
+pcm=$(dirname "$0")/pcm_check.py
+mixer() { # name wav capture [harness options...]: plays through out_mixer into the capture
+    local name=$1 wav=$2 capture=$3
+    shift 3
+    rm -f "$capture"
+    VELMOR_PCM_CAPTURE=$capture run play "$(win "$plugins/in_wave.dll")" "$(win "$wav")" \
+        "$(win "$work/$name.mixer.got")" --output "$(win "$plugins/out_mixer.dll")" "$@" \
+        >"$work/$name.mixer.log" 2>&1 || true
+    tr -d '\r' <"$work/$name.mixer.log" >"$work/$name.mixer.txt"
+    check "out_mixer $name end-of-track" grep -q '^end 0' "$work/$name.mixer.txt"
+}
+for spec in "s16_stereo_44100 16 2" "u8_mono_8000 8 1"; do
+    read -r name bits ch <<<"$spec"
+    mixer "$name" "$work/$name.wav" "$work/$name.alsa"
+    check "out_mixer capture holds the $name samples" \
+        python3 "$pcm" holds "$work/$name.alsa" "$work/$name.want" "$bits" "$ch"
 done
+
+# Volume and pan, set through in_wave before play: the capture holds the samples scaled by
+# out_mixer's rule (pcm_check.py gain). Pan is ignored outside stereo; -128 counts as -127.
+for spec in "s16_stereo_44100 16 2 128 0" "s16_stereo_44100 16 2 255 64" \
+    "s16_stereo_44100 16 2 200 -128" "u8_mono_8000 8 1 100 90" "s24_stereo_96000 24 2 180 -30" \
+    "s16_6ch_48000 16 6 77 40"; do
+    read -r name bits ch volume pan <<<"$spec"
+    tag=${name}_v${volume}_p${pan}
+    python3 "$pcm" gain "$work/$name.want" "$work/$tag.want" "$bits" "$ch" "$volume" "$pan"
+    mixer "$tag" "$work/$name.wav" "$work/$tag.alsa" --volume "$volume" --pan "$pan"
+    check "out_mixer volume $volume pan $pan on $name" \
+        python3 "$pcm" holds "$work/$tag.alsa" "$work/$tag.want" "$bits" "$ch"
+done
+
+# Pause: once 1000 ms have played, in_wave pauses out_mixer for 600 ms. Meanwhile the position
+# stands and nothing reaches the device; afterwards the whole file arrives, no frame lost or
+# repeated. The --trace ticks compare the reported times with the bytes captured.
+sox -D -n -r 44100 -b 16 -c 2 "$work/long.wav" synth 3 sine 200-2000 gain -1
+sox -D "$work/long.wav" -t raw "$work/long.raw"
+mixer pause "$work/long.wav" "$work/pause.alsa" --pause 1000:600 --trace
+mapfile -t paused < <(grep '^paused ' "$work/pause.mixer.txt")
+check "out_mixer paused twice reported" test "${#paused[@]}" -eq 2
+check "out_mixer position and capture stand while paused" test "${paused[0]:-a}" = "${paused[1]:-b}"
+check "out_mixer paused after 1000 ms" test "$(awk '{print $3}' <<<"${paused[0]:-x 0 0}")" -ge 1000
+check "out_mixer pause loses and repeats nothing" \
+    python3 "$pcm" holds "$work/pause.alsa" "$work/long.raw" 16 2
+check "out_mixer output time follows the capture" \
+    python3 "$pcm" times "$work/pause.mixer.txt" 44100 2 16 3000
+
+# Flush: a seek makes in_wave flush out_mixer at 1000 ms. What was buffered is dropped, what
+# follows is the file from 1000 ms on, and the position continues from there to the length.
+mixer flush "$work/seek.wav" "$work/flush.alsa" --seek 1000
+from=$(sed -nE 's/^seek 1000 from (-?[0-9]+)$/\1/p' "$work/flush.mixer.txt")
+check "out_mixer flush seeks" test -n "$from"
+check "out_mixer flush drops the buffer and continues at 1000 ms" \
+    python3 "$pcm" seek "$work/flush.alsa" "$work/seek.raw" 16 2 44100 1000 "${from:-0}"
+check "out_mixer position after the flush ends at the length" \
+    grep -qE '^times output (19[89][0-9]|20[01][0-9]|2020) written 2000 ' "$work/flush.mixer.txt"
 # A configured device that no longer exists falls back to the default device.
 printf '[out_mixer]\ndevice=7\n' >"$work/gone_device.ini"
 VELMOR_PCM_CAPTURE=$work/gone_device.alsa run play "$(win "$plugins/in_wave.dll")" \
@@ -170,14 +221,4 @@ except OSError:
     sys.exit(1)
 sys.exit(0 if open(sys.argv[2], 'rb').read() in got else 1)
 PY
-if [[ -s $work/s16_stereo_44100.alsa ]]; then
-    check "out_mixer capture holds the input samples" python3 - "$work/s16_stereo_44100.alsa" "$work/s16_stereo_44100.want" <<'PY'
-import sys
-got, want = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
-# The device may pad with silence before and after; the samples must appear whole, in order.
-sys.exit(0 if want in got else 1)
-PY
-else
-    check "out_mixer captured sound" false
-fi
 exit $fail

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays lame-made MP3 files through in_mpeg.dll into the harness's capture output and compares
 # the PCM with mpg123's own decoding of the same file; checks VBR seeking, gapless joins, tags
-# written by lame, id3v2 and mid3v2, extended reading, tag writing (nothing else in the file
-# lost) and a corpus of broken files.
+# written by lame and by mutagen's mid3v2, extended reading, tag writing (nothing else in the
+# file lost) and a corpus of broken files.
 # usage: mpeg_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
 set -euo pipefail
 harness=${1:?}
@@ -15,16 +15,11 @@ mkdir -p "$work"
 harness=$(realpath "$harness")
 dll=$(realpath "$plugins")/in_mpeg.dll
 work=$(realpath "$work")
-fail=0
-win() { echo "Z:${1//\//\\}"; }
+# shellcheck source=../testlib.sh
+source "$(dirname "$0")/../testlib.sh"
 run() { "$rigcmd" exec "$rig" "$(win "$harness")" "$@"; }
 play() { run play "$(win "$dll")" "$(win "$1")" "$(win "$2")" "${@:3}"; }
 info() { run info "$(win "$dll")" "$(win "$1")" "$2" | tr -d '\r'; }
-check() { # name, command...
-    local name=$1
-    shift
-    if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 # The reference is mpg123 on the build machine. Its x86-64/AVX synthesis filter rounds some
 # samples differently from the i686 SSE one in the plug-in, so samples may differ by one LSB;
 # the sample count must match exactly (same gapless trimming).
@@ -123,7 +118,7 @@ print(f"     error at the join {around}, elsewhere {body}")
 sys.exit(0 if around < 500 else 1)
 PY
 
-# Tags: lame's own ID3 writer, id3v2 (if installed) and mutagen's mid3v2, with non-ASCII text.
+# Tags: lame's own ID3 writer and mutagen's mid3v2, with non-ASCII text.
 base=$work/stereo_44k_cbr.wav
 lame --quiet --cbr -b 128 --id3v2-only --id3v2-utf16 --tt "Песня" --ta "Исполнитель" \
     --tl "Альбом" --ty 2021 --tn 7/12 --tg Jazz --tc "Заметка" "$base" "$work/lame_tags.mp3"
@@ -141,12 +136,15 @@ check "ID3v1 track" test "$(info "$work/v1.mp3" track)" = "3"
 check "ID3v1 genre" test "$(info "$work/v1.mp3" genre)" = "Rock"
 cp "$work/stereo_44k_cbr.mp3" "$work/mutagen.mp3"
 mid3v2 -t "Заголовок" -a "Артист" -A "Диск" --TPE2 "Сборник" --TCOM "Композитор" \
-    --TPUB "Издатель" --TBPM 120 --TPOS 1/2 -y 1999 \
-    --TXXX "replaygain_track_gain:-7.25 dB" --TXXX "replaygain_album_peak:0.988" \
+    --TPUB "Издатель" --TBPM 120 --TPOS 1/2 -y 1999 -g "Джаз ☃" -c "Примечание ☃" -T 5/9 \
+    --TXXX "replaygain_track_gain:-7.25 dB" --TXXX "replaygain_track_peak:0.912345" \
+    --TXXX "replaygain_album_gain:-8.10 dB" --TXXX "replaygain_album_peak:0.988" \
     "$work/mutagen.mp3"
 for pair in "title=Заголовок" "artist=Артист" "album=Диск" "albumartist=Сборник" \
     "composer=Композитор" "publisher=Издатель" "bpm=120" "disc=1/2" "year=1999" \
-    "replaygain_track_gain=-7.25 dB" "replaygain_album_peak=0.988"; do
+    "genre=Джаз ☃" "comment=Примечание ☃" "track=5/9" \
+    "replaygain_track_gain=-7.25 dB" "replaygain_track_peak=0.912345" \
+    "replaygain_album_gain=-8.10 dB" "replaygain_album_peak=0.988"; do
     check "mid3v2 ${pair%%=*}" test "$(info "$work/mutagen.mp3" "${pair%%=*}")" = "${pair#*=}"
 done
 play "$work/mutagen.mp3" "$work/mutagen.got" >/dev/null 2>&1 || true
@@ -157,6 +155,9 @@ check "formatinformation" grep -q "MPEG 1, уровень III" <(info "$work/ste
 # A Unicode file name through the wide path.
 cp "$work/lame_tags.mp3" "$work/Юникод ☃.mp3"
 check "wide path" test "$(info "$work/Юникод ☃.mp3" title)" = "Песня"
+ref "$work/lame_tags.mp3" "$work/lame_tags.want"
+play "$work/Юникод ☃.mp3" "$work/wide.got" >/dev/null 2>&1 || true
+check "wide path plays" close_pcm "$work/wide.got" "$work/lame_tags.want"
 
 # Extended reading (integer and float) delivers what playback delivers.
 run read "$(win "$dll")" "$(win "$work/stereo_44k_cbr.mp3")" "$(win "$work/xr.raw")" >"$work/xr.log" 2>&1 || true

@@ -1,6 +1,10 @@
-// The scriptable test output plug-in: logs every administrative call (with the host fields it
-// finds in its record) and faults on request. Variants are built from this file by definitions:
-// VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
+// The scriptable test output plug-in: logs every call (administrative ones with the host fields
+// it finds in its record; "write <bytes>", "canwrite -> <n>", "isplaying -> <n>",
+// "pause <arg>", "volume <v>", "pan <p>" from the input module; the two time queries, which a
+// player polls many times a second, are not logged) and faults on request. It takes every
+// write; "canwrite=<n>" sets what canWrite answers (65536 by default; 0 holds the decoder) and
+// "isplaying=<n>" what isPlaying answers (0). Variants are built from this file by
+// definitions: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
 
@@ -39,20 +43,33 @@ int32_t VELMOR_CDECL Open(int32_t rate, int32_t channels, int32_t bits, int32_t,
 void VELMOR_CDECL Close() {
     Log("close");
 }
-int32_t VELMOR_CDECL Write(const void *, int32_t) {
+int32_t VELMOR_CDECL Write(const void *, int32_t bytes) {
+    Log("write %d", bytes);
     return 0;
 }
 int32_t VELMOR_CDECL CanWrite() {
-    return 65536;
+    const int room = ControlInt("canwrite", 65536);
+    Log("canwrite -> %d", room);
+    return room;
 }
 int32_t VELMOR_CDECL IsPlaying() {
-    return 0;
+    const int playing = ControlInt("isplaying", 0);
+    Log("isplaying -> %d", playing);
+    return playing;
 }
-int32_t VELMOR_CDECL Pause(int32_t) {
-    return 0;
+int gPaused = 0;
+int32_t VELMOR_CDECL Pause(int32_t pause) {
+    Log("pause %d", pause);
+    const int was = gPaused;
+    gPaused = pause != 0;
+    return was;
 }
-void VELMOR_CDECL SetVolume(int32_t) {}
-void VELMOR_CDECL SetPan(int32_t) {}
+void VELMOR_CDECL SetVolume(int32_t volume) {
+    Log("volume %d", volume);
+}
+void VELMOR_CDECL SetPan(int32_t pan) {
+    Log("pan %d", pan);
+}
 void VELMOR_CDECL Flush(int32_t timeMs) {
     Log("flush %d", timeMs);
 }
