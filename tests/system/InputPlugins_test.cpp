@@ -247,9 +247,11 @@ TEST_F(InputLookup, ClaimThenExtensionWithLoadedModules) {
     for (const char *ext : {"aaa", "bbb", "mp3", "ccc", "mjf"})
         EXPECT_NE(extensions[0].find(ext), std::string::npos) << ext;
     EXPECT_FALSE(ModulesCalling("claims").empty());
-    for (const LogLine &line : Log())
-        if (line.module == "in_mjf.dll")
+    for (const LogLine &line : Log()) {
+        if (line.module == "in_mjf.dll") {
             EXPECT_FALSE(line.call.starts_with("claims")) << line.call;
+        }
+    }
     Close(player, w);
 }
 

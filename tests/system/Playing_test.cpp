@@ -934,8 +934,9 @@ protected:
         // Playing or paused: the module's length; stopped: the entry's, whatever it is.
         const LRESULT length = Code(w, kTimeCode, 1);
         EXPECT_EQ(JsonValue(c.out, "length_s"), length < 0 ? "null" : std::to_string(length));
-        if (state != "stopped")
+        if (state != "stopped") {
             EXPECT_EQ(length, 30);
+        }
         EXPECT_FALSE(JsonValue(c.out, "title").value_or("").empty()) << c.out;
         const std::optional<std::string> ms = JsonValue(c.out, "position_ms");
         ASSERT_TRUE(ms.has_value()) << c.out;
