@@ -14,6 +14,12 @@
 
 namespace velmor::decoder {
 
+File::File(HANDLE handle) : handle_(handle) {
+    LARGE_INTEGER size{};
+    if (handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size))
+        size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
 std::unique_ptr<File> File::Open(const wchar_t *path) {
     if (!path || !*path)
         return nullptr;
@@ -25,63 +31,93 @@ std::unique_ptr<File> File::Open(const wchar_t *path) {
     return std::make_unique<File>(h);
 }
 
-std::size_t File::Read(void *buffer, std::size_t count) {
+std::size_t File::ReadAt(void *buffer, std::size_t count) {
+    // The offset travels with the read, so a seek costs no call of its own.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position_);
+    at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-    if (!ReadFile(handle_, buffer, want, &got, nullptr))
+    if (!ReadFile(handle_, buffer, want, &got, &at))
         return 0;
+    position_ += got;
     return got;
 }
 
-bool File::Seek(std::uint64_t offset) {
-    LARGE_INTEGER to{};
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
-}
-
-std::uint64_t File::Tell() const {
-    LARGE_INTEGER zero{}, at{};
-    return SetFilePointerEx(handle_, zero, &at, FILE_CURRENT) ? std::uint64_t(at.QuadPart) : 0;
-}
-
-std::uint64_t File::Size() const {
-    LARGE_INTEGER size{};
-    return GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
-}
-
-std::size_t PackSamples(const std::int32_t *samples, std::size_t count, int sourceBits, int outBits,
-                        SampleKind kind, void *out) {
-    if (kind == SampleKind::Float) {
-        const float scale = 1.0f / static_cast<float>(1u << (sourceBits - 1));
-        auto *f = static_cast<float *>(out);
-        for (std::size_t i = 0; i < count; ++i)
-            f[i] = static_cast<float>(samples[i]) * scale;
-        return count * 4;
+std::size_t File::Read(void *buffer, std::size_t count) {
+    auto *out = static_cast<std::uint8_t *>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferFill_) {
+            const std::size_t at = static_cast<std::size_t>(position_ - bufferStart_);
+            const std::size_t n = std::min(count - done, bufferFill_ - at);
+            std::memcpy(out + done, buffer_.get() + at, n);
+            position_ += n;
+            done += n;
+            continue;
+        }
+        if (count - done >= kBufferBytes) { // a large read gains nothing from the buffer
+            const std::size_t got = ReadAt(out + done, count - done);
+            if (got == 0)
+                break;
+            done += got;
+            continue;
+        }
+        if (!buffer_)
+            buffer_ = std::make_unique<std::uint8_t[]>(kBufferBytes);
+        bufferStart_ = position_;
+        bufferFill_ = ReadAt(buffer_.get(), kBufferBytes);
+        position_ = bufferStart_; // the bytes are handed out from the buffer above
+        if (bufferFill_ == 0)
+            break;
     }
-    const int shift = outBits - sourceBits;
-    auto *b = static_cast<std::uint8_t *>(out);
-    for (std::size_t i = 0; i < count; ++i) {
-        // Wider output keeps the value left-justified, as WAVE files store it.
-        const std::int32_t v =
-            shift >= 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(samples[i]) << shift)
-                       : samples[i] >> -shift;
+    return done;
+}
+
+bool File::Seek(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX))
+        return false;
+    position_ = offset;
+    return true;
+}
+
+namespace {
+
+// Converts interleaved integer samples between widths (see SampleKind::Integer); a wider
+// output keeps the value left-justified, as WAVE files store it.
+void Repack(const std::uint8_t *in, int inBits, std::uint8_t *out, int outBits, std::size_t count) {
+    const int inBytes = inBits / 8;
+    const int shift = outBits - inBits;
+    for (std::size_t i = 0; i < count; ++i, in += inBytes) {
+        std::int32_t v = 0;
+        if (inBytes == 1)
+            v = std::int32_t{in[0]} - 128;
+        else if (inBytes == 2)
+            v = static_cast<std::int16_t>(in[0] | in[1] << 8);
+        else
+            v = static_cast<std::int32_t>(
+                    static_cast<std::uint32_t>(in[0] | in[1] << 8 | in[2] << 16) << 8) >>
+                8;
+        v = shift >= 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << shift)
+                       : v >> -shift;
         switch (outBits) {
         case 8:
-            *b++ = static_cast<std::uint8_t>(v + 128);
+            *out++ = static_cast<std::uint8_t>(v + 128);
             break;
         case 16:
-            *b++ = static_cast<std::uint8_t>(v);
-            *b++ = static_cast<std::uint8_t>(v >> 8);
+            *out++ = static_cast<std::uint8_t>(v);
+            *out++ = static_cast<std::uint8_t>(v >> 8);
             break;
         default:
-            *b++ = static_cast<std::uint8_t>(v);
-            *b++ = static_cast<std::uint8_t>(v >> 8);
-            *b++ = static_cast<std::uint8_t>(v >> 16);
+            *out++ = static_cast<std::uint8_t>(v);
+            *out++ = static_cast<std::uint8_t>(v >> 8);
+            *out++ = static_cast<std::uint8_t>(v >> 16);
             break;
         }
     }
-    return count * static_cast<std::size_t>(outBits / 8);
 }
+
+} // namespace
 
 namespace {
 
@@ -535,6 +571,7 @@ struct Reader {
     std::unique_ptr<Decoder> decoder;
     SampleKind kind;
     int bits;
+    std::vector<std::uint8_t> scratch; // the stream's own width, when another one is wanted
 };
 
 } // namespace
@@ -649,7 +686,7 @@ std::intptr_t ReadOpen(const wchar_t *path, std::int32_t *lengthOut, std::int32_
             const std::uint64_t bytes = info.frames * info.channels * (outBits / 8);
             *lengthOut = info.frames && bytes <= INT32_MAX ? static_cast<std::int32_t>(bytes) : -1;
         }
-        auto *r = new Reader{std::move(d), kind, outBits};
+        auto *r = new Reader{std::move(d), kind, outBits, {}};
         return reinterpret_cast<std::intptr_t>(r);
     } catch (...) {
         return 0;
@@ -672,46 +709,35 @@ std::int32_t ReadData(std::intptr_t handle, char *buffer, std::int32_t length,
         if (!r || !buffer || length <= 0)
             return -1;
         const StreamInfo &info = r->decoder->Info();
-        const int nativeBits = r->kind == SampleKind::Float ? 32 : info.bits;
-        const int frameBytes = info.channels * nativeBits / 8;
+        const bool asDecoded = r->kind == SampleKind::Float || r->bits == info.bits;
+        const int frameBytes = info.channels * (r->kind == SampleKind::Float ? 32 : info.bits) / 8;
         const int outFrameBytes = info.channels * r->bits / 8;
         const int wantFrames = length / outFrameBytes;
         if (wantFrames == 0)
             return -1;
-        std::vector<std::uint8_t> native(static_cast<std::size_t>(wantFrames) * frameBytes);
+        // The decoder writes straight into the caller's buffer unless the width changes.
+        std::uint8_t *into = reinterpret_cast<std::uint8_t *>(buffer);
+        if (!asDecoded) {
+            r->scratch.resize(static_cast<std::size_t>(wantFrames) * frameBytes);
+            into = r->scratch.data();
+        }
         int frames = 0;
+        bool failed = false;
         while (frames < wantFrames && !(stop && *stop)) {
-            const int got =
-                r->decoder->Read(native.data() + frames * frameBytes, wantFrames - frames, r->kind);
+            const int got = r->decoder->Read(into + std::size_t(frames) * frameBytes,
+                                             wantFrames - frames, r->kind);
             if (got < 0)
-                return frames ? frames * outFrameBytes : -1;
-            if (got == 0)
+                failed = true;
+            if (got <= 0)
                 break;
             frames += got;
         }
-        if (r->kind == SampleKind::Float || r->bits == info.bits) {
-            std::memcpy(buffer, native.data(), static_cast<std::size_t>(frames) * frameBytes);
-            return frames * frameBytes;
-        }
-        // Re-pack to the wanted width through 32-bit values.
-        const std::size_t count = static_cast<std::size_t>(frames) * info.channels;
-        std::vector<std::int32_t> wide(count);
-        const int in = info.bits / 8;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t *p = native.data() + i * in;
-            std::int32_t v = 0;
-            if (in == 1)
-                v = std::int32_t{p[0]} - 128;
-            else if (in == 2)
-                v = static_cast<std::int16_t>(p[0] | p[1] << 8);
-            else
-                v = static_cast<std::int32_t>(
-                        static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) << 8) >>
-                    8;
-            wide[i] = v;
-        }
-        return static_cast<std::int32_t>(
-            PackSamples(wide.data(), count, info.bits, r->bits, SampleKind::Integer, buffer));
+        if (failed && frames == 0)
+            return -1;
+        if (!asDecoded)
+            Repack(into, info.bits, reinterpret_cast<std::uint8_t *>(buffer), r->bits,
+                   static_cast<std::size_t>(frames) * info.channels);
+        return frames * outFrameBytes;
     } catch (...) {
         return -1;
     }

@@ -14,10 +14,12 @@
 
 namespace velmor::decoder {
 
-// An open file, read sequentially or at any offset; owns the handle.
+// An open file, read sequentially or at any offset; owns the handle. Small reads are served
+// from a buffer, so a parser's many little reads cost one system call, and the position is
+// kept here rather than asked of the system.
 class File {
 public:
-    explicit File(HANDLE handle) : handle_(handle) {}
+    explicit File(HANDLE handle);
     ~File() {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
@@ -28,14 +30,25 @@ public:
     // Opens for reading with every sharing mode, so a playing file can still be retagged.
     static std::unique_ptr<File> Open(const wchar_t *path);
 
-    // Bytes read, 0 at the end or on failure.
+    // Bytes read (fewer than count only at the end), 0 at the end or on failure.
     std::size_t Read(void *buffer, std::size_t count);
+    // Moves the read position; any offset that fits in a signed 64-bit value is accepted.
     bool Seek(std::uint64_t offset);
-    std::uint64_t Tell() const;
-    std::uint64_t Size() const;
+    std::uint64_t Tell() const { return position_; }
+    // The size at open: a retag replaces the file by a new one and leaves this one as it was.
+    std::uint64_t Size() const { return size_; }
 
 private:
+    // Reads straight from the file at position_, advancing it.
+    std::size_t ReadAt(void *buffer, std::size_t count);
+
+    static constexpr std::size_t kBufferBytes = 1 << 16;
     HANDLE handle_;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint64_t bufferStart_ = 0; // file offset of buffer_[0]
+    std::size_t bufferFill_ = 0;    // valid bytes in buffer_
 };
 
 enum class SampleKind : std::uint8_t {
@@ -58,8 +71,9 @@ public:
     virtual ~Decoder() = default;
     virtual const StreamInfo &Info() const = 0;
     virtual const VorbisComments &Comments() const = 0;
-    // Decodes up to maxFrames whole frames, interleaved, into out. Returns the frames
-    // delivered: 0 at the end of the stream, -1 on a decoding error.
+    // Decodes up to maxFrames (> 0) whole frames, interleaved, into out, in `kind` at the
+    // stream's own width (StreamInfo::bits for integers). Returns the frames delivered: 0 at
+    // the end of the stream, -1 on a decoding error.
     [[nodiscard]] virtual int Read(void *out, int maxFrames, SampleKind kind) = 0;
     // Positions at an exact frame (the next Read starts there); false on failure.
     [[nodiscard]] virtual bool Seek(std::uint64_t frame) = 0;
@@ -109,11 +123,6 @@ std::int32_t ReadData(std::intptr_t handle, char *buffer, std::int32_t length,
                       std::int32_t *stop) noexcept;
 std::int32_t ReadSetTime(std::intptr_t handle, std::int32_t ms) noexcept;
 void ReadClose(std::intptr_t handle) noexcept;
-
-// Packs interleaved 32-bit samples of `sourceBits` significant bits into `outBits` integers
-// (see SampleKind::Integer) or floats, returning the bytes written.
-std::size_t PackSamples(const std::int32_t *samples, std::size_t count, int sourceBits, int outBits,
-                        SampleKind kind, void *out);
 
 } // namespace velmor::decoder
 

@@ -5,6 +5,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,75 @@ int OutputBits(int sourceBits) {
     if (sourceBits <= 16)
         return 16;
     return 24;
+}
+
+// Interleaves frames [from, from + count) of planar samples of `sourceBits` bits into `out`
+// as `Bytes`-wide integers (8-bit unsigned, the others little-endian signed), shifted left by
+// `shift` (right by -shift when Down). Channels is the channel count, 0 when given at run time.
+template <int Bytes, bool Down, int Channels>
+void PackInteger(const FLAC__int32 *const planes[], int channels, std::size_t from,
+                 std::size_t count, int shift, std::uint8_t *out) {
+    const int n = Channels ? Channels : channels;
+    for (std::size_t i = from; i < from + count; ++i)
+        for (int c = 0; c < n; ++c) {
+            const std::int32_t s = planes[c][i];
+            const std::int32_t v =
+                Down ? s >> shift
+                     : static_cast<std::int32_t>(static_cast<std::uint32_t>(s) << shift);
+            if constexpr (Bytes == 1) {
+                *out++ = static_cast<std::uint8_t>(v + 128);
+            } else if constexpr (Bytes == 2) {
+                const auto w = static_cast<std::int16_t>(v);
+                std::memcpy(out, &w, 2); // the target is little-endian
+                out += 2;
+            } else {
+                out[0] = static_cast<std::uint8_t>(v);
+                out[1] = static_cast<std::uint8_t>(v >> 8);
+                out[2] = static_cast<std::uint8_t>(v >> 16);
+                out += 3;
+            }
+        }
+}
+
+template <int Bytes, bool Down>
+void PackInteger(const FLAC__int32 *const planes[], int channels, std::size_t from,
+                 std::size_t count, int shift, std::uint8_t *out) {
+    switch (channels) {
+    case 1:
+        return PackInteger<Bytes, Down, 1>(planes, channels, from, count, shift, out);
+    case 2:
+        return PackInteger<Bytes, Down, 2>(planes, channels, from, count, shift, out);
+    }
+    PackInteger<Bytes, Down, 0>(planes, channels, from, count, shift, out);
+}
+
+// Frames [from, from + count) of libFLAC's planar samples, interleaved straight into the
+// delivered format in one pass.
+void Pack(const FLAC__int32 *const planes[], int channels, std::size_t from, std::size_t count,
+          int sourceBits, int outBits, SampleKind kind, void *out) {
+    if (kind == SampleKind::Float) {
+        const float scale = 1.0f / static_cast<float>(1u << (sourceBits - 1));
+        auto *f = static_cast<float *>(out);
+        for (std::size_t i = from; i < from + count; ++i)
+            for (int c = 0; c < channels; ++c)
+                *f++ = static_cast<float>(planes[c][i]) * scale;
+        return;
+    }
+    auto *b = static_cast<std::uint8_t *>(out);
+    const int shift = outBits - sourceBits;
+    const bool down = shift < 0;
+    const int by = down ? -shift : shift;
+    switch (outBits) {
+    case 8:
+        return down ? PackInteger<1, true>(planes, channels, from, count, by, b)
+                    : PackInteger<1, false>(planes, channels, from, count, by, b);
+    case 16:
+        return down ? PackInteger<2, true>(planes, channels, from, count, by, b)
+                    : PackInteger<2, false>(planes, channels, from, count, by, b);
+    default:
+        return down ? PackInteger<3, true>(planes, channels, from, count, by, b)
+                    : PackInteger<3, false>(planes, channels, from, count, by, b);
+    }
 }
 
 class FlacDecoder final : public decoder::Decoder {
@@ -51,7 +121,7 @@ public:
             return false;
         if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !haveInfo_)
             return false;
-        if (!Fill() || pending_.empty())
+        if (!Fill() || pendingFrames_ == 0)
             return false;
         const std::uint64_t audioBytes = file_->Size() - layout->audioOffset;
         if (info_.frames)
@@ -68,44 +138,64 @@ public:
     const VorbisComments &Comments() const override { return comments_; }
 
     int Read(void *out, int maxFrames, SampleKind kind) override {
-        if (pendingAt_ >= pending_.size()) {
-            if (!Fill())
+        if (pendingAt_ == pendingFrames_) {
+            // The next frame goes straight into out when it fits there, else it waits.
+            target_ = Target{out, static_cast<unsigned>(std::max(maxFrames, 0)), kind, 0};
+            const bool ok = Fill();
+            const unsigned direct = target_.delivered;
+            target_ = Target{};
+            if (!ok)
                 return -1;
-            if (pending_.empty())
+            if (direct)
+                return static_cast<int>(direct);
+            if (pendingAt_ == pendingFrames_)
                 return 0;
         }
-        const std::size_t channels = static_cast<std::size_t>(info_.channels);
         const std::size_t frames =
-            std::min<std::size_t>(maxFrames, (pending_.size() - pendingAt_) / channels);
-        decoder::PackSamples(pending_.data() + pendingAt_, frames * channels, sourceBits_,
-                             info_.bits, kind, out);
-        pendingAt_ += frames * channels;
+            std::min<std::size_t>(std::max(maxFrames, 0), pendingFrames_ - pendingAt_);
+        const FLAC__int32 *planes[FLAC__MAX_CHANNELS];
+        for (int c = 0; c < info_.channels; ++c)
+            planes[c] = pending_.data() + std::size_t(c) * pendingFrames_;
+        Pack(planes, info_.channels, pendingAt_, frames, sourceBits_, info_.bits, kind, out);
+        pendingAt_ += frames;
         return static_cast<int>(frames);
     }
 
     bool Seek(std::uint64_t frame) override {
-        pending_.clear();
-        pendingAt_ = 0;
+        DropPending();
         if (info_.frames && frame >= info_.frames) {
             atEnd_ = true;
             return true;
         }
         atEnd_ = false;
         failed_ = false;
+        // libFLAC hands the frame it lands in, from the sought sample on, to WriteCb.
         if (FLAC__stream_decoder_seek_absolute(decoder_, frame))
             return true;
         // A failed seek leaves the decoder needing a flush before it decodes again.
         FLAC__stream_decoder_flush(decoder_);
-        pending_.clear();
+        DropPending();
         return false;
     }
 
 private:
-    // Decodes frames until some samples are pending or the stream ends; false on an error.
-    bool Fill() {
-        pending_.clear();
+    // Where Read wants its samples while libFLAC decodes one frame.
+    struct Target {
+        void *out = nullptr;
+        unsigned room = 0; // frames
+        SampleKind kind = SampleKind::Integer;
+        unsigned delivered = 0; // frames written to out
+    };
+
+    void DropPending() {
+        pendingFrames_ = 0;
         pendingAt_ = 0;
-        while (pending_.empty() && !atEnd_) {
+    }
+
+    // Decodes frames until one is delivered or pending or the stream ends; false on an error.
+    bool Fill() {
+        DropPending();
+        while (pendingFrames_ == 0 && target_.delivered == 0 && !atEnd_) {
             if (!FLAC__stream_decoder_process_single(decoder_) || failed_)
                 return false;
             const auto state = FLAC__stream_decoder_get_state(decoder_);
@@ -158,12 +248,19 @@ private:
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
         const unsigned n = frame->header.blocksize;
-        const std::size_t base = self.pending_.size();
-        self.pending_.resize(base + std::size_t{n} * channels);
-        std::int32_t *out = self.pending_.data() + base;
-        for (unsigned i = 0; i < n; ++i)
-            for (unsigned c = 0; c < channels; ++c)
-                *out++ = buffer[c][i];
+        Target &t = self.target_;
+        if (t.out && t.delivered == 0 && n <= t.room) {
+            Pack(buffer, static_cast<int>(channels), 0, n, self.sourceBits_, self.info_.bits,
+                 t.kind, t.out);
+            t.delivered = n;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+        // Kept planar, so the reads that take it in parts can ask for any format.
+        self.pending_.resize(std::size_t{n} * channels);
+        for (unsigned c = 0; c < channels; ++c)
+            std::copy_n(buffer[c], n, self.pending_.data() + std::size_t{c} * n);
+        self.pendingFrames_ = n;
+        self.pendingAt_ = 0;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
     static void MetadataCb(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *m, void *data) {
@@ -193,8 +290,10 @@ private:
     bool haveInfo_ = false;
     bool atEnd_ = false;
     bool failed_ = false;
-    std::vector<std::int32_t> pending_; // decoded, interleaved, not yet delivered
-    std::size_t pendingAt_ = 0;
+    Target target_;
+    std::vector<FLAC__int32> pending_; // a decoded frame, channel after channel
+    std::size_t pendingFrames_ = 0;
+    std::size_t pendingAt_ = 0; // frames of it already delivered
 };
 
 std::unique_ptr<decoder::Decoder> OpenFlac(std::unique_ptr<File> file) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace velmor::inmpeg {
@@ -22,24 +23,68 @@ bool ReadAt(HANDLE file, std::uint64_t offset, void *buffer, std::size_t count, 
     return ReadFile(file, buffer, static_cast<DWORD>(count), got, &at) != 0;
 }
 
+// libmpg123 reads a frame at a time (a header, then the body): buffered here so that a
+// decode costs one ReadFile per kReadBuffer bytes rather than two per frame.
+constexpr std::size_t kReadBuffer = 64 * 1024;
 struct Reader {
+    explicit Reader(HANDLE h) : file(h), buffer(new unsigned char[kReadBuffer]) {}
     HANDLE file;
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t at = 0;   // next unread byte in buffer
+    std::size_t fill = 0; // valid bytes in buffer
+    // File offset of buffer[0]; the OS file pointer stands at base + fill.
+    std::uint64_t base = 0;
 };
 mpg123_ssize_t VelmorRead(void *self, void *buffer, size_t count) {
-    DWORD got = 0;
-    if (!ReadFile(static_cast<Reader *>(self)->file, buffer, static_cast<DWORD>(count), &got,
-                  nullptr))
-        return -1;
-    return static_cast<mpg123_ssize_t>(got);
+    auto *r = static_cast<Reader *>(self);
+    auto *out = static_cast<unsigned char *>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        if (r->at == r->fill) {
+            r->base += r->fill;
+            r->at = r->fill = 0;
+            DWORD got = 0;
+            if (count - done >= kReadBuffer) { // a large read bypasses the buffer
+                if (!ReadFile(r->file, out + done, static_cast<DWORD>(count - done), &got, nullptr))
+                    return done ? static_cast<mpg123_ssize_t>(done) : -1;
+                r->base += got;
+                done += got;
+                break;
+            }
+            if (!ReadFile(r->file, r->buffer.get(), static_cast<DWORD>(kReadBuffer), &got, nullptr))
+                return done ? static_cast<mpg123_ssize_t>(done) : -1;
+            if (got == 0)
+                break;
+            r->fill = got;
+        }
+        const std::size_t n = std::min(count - done, r->fill - r->at);
+        std::memcpy(out + done, r->buffer.get() + r->at, n);
+        r->at += n;
+        done += n;
+    }
+    return static_cast<mpg123_ssize_t>(done);
 }
 off_t VelmorSeek(void *self, off_t offset, int whence) {
+    auto *r = static_cast<Reader *>(self);
+    const std::int64_t here = static_cast<std::int64_t>(r->base + r->at);
+    if (whence == SEEK_CUR) {
+        offset = static_cast<off_t>(here + offset);
+        whence = SEEK_SET;
+    }
+    // Within the buffer: no system call.
+    if (whence == SEEK_SET && offset >= 0 && static_cast<std::uint64_t>(offset) >= r->base &&
+        static_cast<std::uint64_t>(offset) <= r->base + r->fill) {
+        r->at = static_cast<std::size_t>(static_cast<std::uint64_t>(offset) - r->base);
+        return offset;
+    }
     LARGE_INTEGER to{}, now{};
     to.QuadPart = offset;
-    const DWORD method = whence == SEEK_SET   ? FILE_BEGIN
-                         : whence == SEEK_CUR ? FILE_CURRENT
-                                              : FILE_END;
-    if (!SetFilePointerEx(static_cast<Reader *>(self)->file, to, &now, method))
+    if (!SetFilePointerEx(r->file, to, &now, whence == SEEK_SET ? FILE_BEGIN : FILE_END)) {
+        // The OS pointer is unchanged: keep the buffer as it is.
         return -1;
+    }
+    r->base = static_cast<std::uint64_t>(now.QuadPart);
+    r->at = r->fill = 0;
     return now.QuadPart > 0x7FFFFFFF ? -1 : static_cast<off_t>(now.QuadPart);
 }
 
@@ -140,7 +185,7 @@ std::unique_ptr<MpegFile> MpegFile::Open(HANDLE file, bool float32) {
     // The probe's positioned reads moved the file pointer; the decoder reads from the start.
     if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN))
         return nullptr;
-    auto *own = new Reader{file};
+    auto *own = new Reader(file);
     if (mpg123_replace_reader_handle(mh, VelmorRead, VelmorSeek,
                                      [](void *r) { delete static_cast<Reader *>(r); }) !=
             MPG123_OK ||
@@ -158,7 +203,15 @@ std::unique_ptr<MpegFile> MpegFile::Open(HANDLE file, bool float32) {
     mpg123_format(mh, rate, channels, encoding);
     f->rate_ = static_cast<int>(rate);
     f->channels_ = channels;
-    if (mpg123_scan(mh) != MPG123_OK)
+    // The Xing/Info header's frame count is exact when its byte count matches the stream
+    // between the tags: then the length needs no scan of the whole file (seeking stays
+    // sample-accurate without it, libmpg123 reading forward from its frame index). Otherwise
+    // (no header, a cut or extended file) the scan counts the frames.
+    const auto &xing = f->probe_.xing;
+    const bool exact = xing && xing->frames && xing->bytes &&
+                       *xing->bytes == f->probe_.audioEnd - f->probe_.audioStart &&
+                       mpg123_framelength(mh) == static_cast<off_t>(*xing->frames);
+    if (!exact && mpg123_scan(mh) != MPG123_OK)
         return nullptr;
     const off_t length = mpg123_length(mh);
     if (length <= 0)
@@ -172,8 +225,8 @@ std::unique_ptr<MpegFile> MpegFile::Open(HANDLE file, bool float32) {
     if (f->vbr_ && f->length_ > 0)
         f->bitrate_ =
             static_cast<int>(audioBytes * 8 * static_cast<std::uint64_t>(rate) / f->length_ / 1000);
-    // Back to the start for reading (the scan left the position at the end).
-    if (mpg123_seek(mh, 0, SEEK_SET) < 0)
+    // Back to the start for reading after a scan.
+    if (!exact && mpg123_seek(mh, 0, SEEK_SET) < 0)
         return nullptr;
     return f;
 }

@@ -4,8 +4,10 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace velmor::invorbis {
 namespace {
@@ -42,11 +44,15 @@ public:
             bitrate = static_cast<long>(file_->Size() * 8 * info_.sampleRate / info_.frames);
         info_.bitrateKbps = bitrate > 0 ? static_cast<int>((bitrate + 500) / 1000) : 0;
         ReadComments();
-        // A stream whose first packets do not decode is refused here, not at play time.
-        char probe[4096];
+        // A stream whose first packets do not decode is refused here, not at play time. What
+        // they gave is delivered first, rather than decoded again after a seek back.
+        probe_.resize(4096);
         int link = 0;
-        if (ov_read(&vf_, probe, sizeof probe, 0, 2, 1, &link) <= 0 || ov_pcm_seek(&vf_, 0) != 0)
+        const long probed =
+            ov_read(&vf_, probe_.data(), static_cast<int>(probe_.size()), 0, 2, 1, &link);
+        if (probed <= 0)
             return false;
+        probe_.resize(static_cast<std::size_t>(probed));
         char text[96];
         std::snprintf(text, sizeof text, "Ogg Vorbis %u Hz, %d ch, %d kbps (average)",
                       static_cast<unsigned>(info_.sampleRate), info_.channels, info_.bitrateKbps);
@@ -58,6 +64,20 @@ public:
     const VorbisComments &Comments() const override { return comments_; }
 
     int Read(void *out, int maxFrames, SampleKind kind) override {
+        if (probeAt_ < probe_.size()) {
+            if (kind == SampleKind::Integer) {
+                const std::size_t frameBytes = std::size_t(info_.channels) * 2;
+                const std::size_t bytes = std::min<std::size_t>(std::size_t(maxFrames) * frameBytes,
+                                                                probe_.size() - probeAt_);
+                std::memcpy(out, probe_.data() + probeAt_, bytes);
+                probeAt_ += bytes;
+                return static_cast<int>(bytes / frameBytes);
+            }
+            // Floats are decoded afresh from the start.
+            DropProbe();
+            if (ov_pcm_seek(&vf_, 0) != 0)
+                return -1;
+        }
         for (int holes = 0; holes < 64; ++holes) {
             int link = 0;
             long frames = 0;
@@ -90,12 +110,18 @@ public:
     }
 
     bool Seek(std::uint64_t frame) override {
+        DropProbe();
         if (info_.frames && frame > info_.frames)
             frame = info_.frames;
         return ov_pcm_seek(&vf_, static_cast<ogg_int64_t>(frame)) == 0;
     }
 
 private:
+    void DropProbe() {
+        probe_.clear();
+        probeAt_ = 0;
+    }
+
     // The comment header as the codec stores it, read through the shared parser.
     void ReadComments() {
         vorbis_comment *vc = ov_comment(&vf_, -1);
@@ -134,6 +160,8 @@ private:
     bool opened_ = false;
     StreamInfo info_;
     VorbisComments comments_;
+    std::vector<char> probe_; // 16-bit output of the first packets, not yet delivered
+    std::size_t probeAt_ = 0;
 };
 
 std::unique_ptr<decoder::Decoder> OpenVorbis(std::unique_ptr<File> file) {

@@ -17,7 +17,7 @@ class Playlist;
 // One entry as a list file holds it. Paths and titles are UTF-16.
 struct M3uEntry {
     std::u16string path;
-    std::u16string title;
+    std::u16string title{};
     std::int32_t lengthSeconds = -1; // -1: no length
     bool infoKnown = false;          // title and length are written (an "#EXTINF" line)
 };

@@ -16,7 +16,7 @@ namespace velmor::testing {
 
 struct FakeEntry {
     std::u16string file;
-    std::u16string title;
+    std::u16string title{};
     std::int32_t length = -1;
 };
 

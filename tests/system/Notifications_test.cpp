@@ -344,9 +344,11 @@ TEST_F(Notifications, ThePlayerAnswersTheWideTitleHookOnlyWhenNoPluginDid) {
     ASSERT_EQ(SendCode(player, 121, 1).value, 0);
     const int hooks = CountSeen("851 ");
     ASSERT_TRUE(SendCommand(player, kCommandPlay).answered);
-    EXPECT_EQ(CountSeen("851 "), hooks + 1);
+    // The plug-in's log line may land a little after the command has returned.
+    EXPECT_TRUE(WaitSeen("851 ", hooks + 1));
     EXPECT_EQ(titleOf(1), std::wstring(L"Group - Song"));
     EXPECT_EQ(titleOf(0), std::wstring(L"Song by Group"));
+    EXPECT_EQ(CountSeen("851 "), hooks + 1);
 }
 
 } // namespace

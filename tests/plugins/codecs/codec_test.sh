@@ -78,6 +78,23 @@ f = array.array('f', open(sys.argv[1], 'rb').read())
 i = array.array('h', open(sys.argv[2], 'rb').read())
 sys.exit(0 if len(f) == len(i) and all(round(x * 32768) == y for x, y in zip(f, i)) else 1)
 PY
+# Extended reading at another width: the samples shifted, kept left-justified as WAVE does.
+# name : its bits : asked bits
+for c in "s24_stereo_48000:24:16" "s16_stereo_44100:16:24" "s16_mono_11025:16:8"; do
+    IFS=: read -r name from to <<<"$c"
+    run read "$flacdll" "$(win "$work/$name.flac")" "$(win "$work/xw$to.raw")" "$to" >"$work/xw$to.log" 2>&1 || true
+    check "flac extended read $name as $to bits" $py - "$work/xw$to.raw" "$work/$name.want" "$from" "$to" <<'PY'
+import sys
+got, want = (open(p, 'rb').read() for p in sys.argv[1:3])
+a, b = int(sys.argv[3]) // 8, int(sys.argv[4]) // 8
+out = bytearray()
+for i in range(0, len(want), a):
+    v = int.from_bytes(want[i:i + a], 'little', signed=True)
+    v = v << 8 * (b - a) if b >= a else v >> 8 * (a - b)
+    out += bytes([v + 128]) if b == 1 else v.to_bytes(b, 'little', signed=True)
+sys.exit(0 if got == bytes(out) else 1)
+PY
+done
 
 # Sample-accurate seeking: jump to 1000 ms, capture must start at frame 44100 exactly.
 sox -D -n -r 44100 -b 16 -c 2 "$work/seek.wav" synth 2 sine 200-2000
@@ -115,6 +132,15 @@ run play "$vorbisdll" "$(win "$work/vseek.ogg")" "$(win "$work/vseek.got")" --se
 check "vorbis seek lands on frame 44100" within1 "$work/vseek.got" "$work/vseek.want"
 run read "$vorbisdll" "$(win "$work/v_stereo_44100.ogg")" "$(win "$work/vxr.raw")" >"$work/vxr.log" 2>&1 || true
 check "vorbis extended read" within1 "$work/vxr.raw" "$work/v_stereo_44100.want"
+# Floats from the very first sample, within 1 LSB of oggdec once rounded as ov_read rounds.
+run read "$vorbisdll" "$(win "$work/v_stereo_44100.ogg")" "$(win "$work/vxrf.raw")" float >"$work/vxrf.log" 2>&1 || true
+check "vorbis extended read float" $py - "$work/vxrf.raw" "$work/v_stereo_44100.want" <<'PY'
+import array, sys
+f = array.array('f', open(sys.argv[1], 'rb').read())
+i = array.array('h', open(sys.argv[2], 'rb').read())
+g = [max(-32768, min(32767, round(x * 32768))) for x in f]
+sys.exit(0 if len(g) == len(i) and all(abs(x - y) <= 1 for x, y in zip(g, i)) else 1)
+PY
 
 # ---- Tags: written by the encoders and by mutagen, read through the export ----
 tags=(

@@ -228,8 +228,11 @@ for g in "${gapless[@]}"; do
     write_ini out_mixer.dll
     next_class
     rm -f "$capture"
-    player_env=("VELMOR_PCM_CAPTURE=|cat >>'$capture'")
+    # Each device open starts its own writer: the lock keeps a later one from writing before
+    # an earlier one has written everything, and lets the check wait for the last.
+    player_env=("VELMOR_PCM_CAPTURE=|flock '$capture.lock' cat >>'$capture'")
     if play_list "$class" "$work/gl_$codec.mixer.log" "$capture" "${parts[@]}"; then
+        flock "$capture.lock" true
         check "$codec gapless: the sound device received both parts whole and in order" \
             /usr/bin/python3 "$wavtool" capture "$capture" "$work/gl_${codec}_1.got.wav" "$work/gl_${codec}_2.got.wav"
     else
