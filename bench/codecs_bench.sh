@@ -12,7 +12,7 @@
 #          (e.g. build/win after tools/check; uses that tree's Wine rig)
 set -euo pipefail
 build=$(realpath "${1:?usage: bench/codecs_bench.sh WIN_BUILD_DIR [ROUNDS [RUNS]]  (e.g. build/win)}")
-rounds=${2:-3}
+rounds=${2:-8} # enough rounds that a busy moment on a shared machine rarely decides the best
 runs=${3:-5}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rigcmd=$root/tests/rig/rig
