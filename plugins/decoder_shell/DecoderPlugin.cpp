@@ -1,11 +1,11 @@
 // The codec plug-in shell: one playback at a time on a decoding thread, modelled on in_wave,
 // plus the information and extended-read exports over the codec's Decoder.
 #include "DecoderPlugin.h"
+#include "PlaybackThread.h"
 
 #include "core/Text.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,9 +121,6 @@ void Repack(const std::uint8_t *in, int inBits, std::uint8_t *out, int outBits, 
 
 namespace {
 
-constexpr UINT kEndOfTrackMessage = WM_USER + 2;
-constexpr int kBlockFrames = 576; // one vis block per write
-constexpr DWORD kPollMs = 10;
 constexpr std::size_t kTitleChars = 2047;
 
 const Codec *const g_codec = &PluginCodec();
@@ -210,67 +207,29 @@ std::u16string Title(const std::wstring &path, const Decoder *d) {
 
 // The one current playback. Created by play and destroyed by stop, both on the UI thread;
 // the decoder belongs to the decoding thread while it runs.
-class Playback {
+class Playback final : public PlaybackThread {
 public:
     Playback(std::wstring path, std::unique_ptr<Decoder> decoder)
-        : path_(std::move(path)), decoder_(std::move(decoder)), info_(decoder_->Info()) {}
+        : PlaybackThread(g_module, {decoder->Info().channels, decoder->Info().bits,
+                                    static_cast<int>(decoder->Info().sampleRate)}),
+          path_(std::move(path)), decoder_(std::move(decoder)), info_(decoder_->Info()) {}
     ~Playback() { Stop(); }
 
     const StreamInfo &Info() const { return info_; }
     const std::wstring &Path() const { return path_; }
     std::u16string TitleText() const { return Title(path_, decoder_.get()); }
 
-    [[nodiscard]] bool Start() {
-        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!wake_)
-            return false;
-        thread_ = CreateThread(nullptr, 0, &Playback::ThreadEntry, this, 0, nullptr);
-        return thread_ != nullptr;
-    }
-    void Stop() {
-        kill_ = true;
-        if (thread_) {
-            SetEvent(wake_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-        }
-        if (wake_) {
-            CloseHandle(wake_);
-            wake_ = nullptr;
-        }
-    }
-    void SetPaused(bool paused) {
-        pauseWanted_ = paused;
-        SetEvent(wake_);
-    }
-    bool Paused() const { return pauseWanted_; }
-    void Seek(int ms) {
-        seekMs_ = std::max(ms, 0);
-        SetEvent(wake_);
-    }
-    int PendingSeek() const { return seekMs_; }
-
 private:
-    static DWORD WINAPI ThreadEntry(void *self) noexcept {
-        try {
-            static_cast<Playback *>(self)->Run();
-        } catch (...) {
-        }
-        return 0;
-    }
-
-    void ApplyPause(OutputModule &out, bool &applied) {
-        const bool wanted = pauseWanted_;
-        if (wanted == applied)
-            return;
-        if (out.pause)
-            out.pause(wanted ? 1 : 0);
-        applied = wanted;
+    bool SeekTo(int ms) override {
+        std::uint64_t frame = std::uint64_t(ms) * info_.sampleRate / 1000;
+        if (info_.frames)
+            frame = std::min(frame, info_.frames);
+        ended_ = !decoder_->Seek(frame);
+        return !ended_;
     }
 
     // Fills up to one block; fewer frames only at the end of the stream.
-    int ReadBlock(std::uint8_t *pcm) {
+    int ReadBlock(std::uint8_t *pcm) override {
         const int frameBytes = info_.channels * info_.bits / 8;
         int frames = 0;
         while (frames < kBlockFrames && !ended_) {
@@ -284,77 +243,11 @@ private:
         return frames;
     }
 
-    void Run() {
-        OutputModule &out = *g_module.output;
-        const int bits = info_.bits;
-        const int channels = info_.channels;
-        // Room for a DSP plug-in that lengthens the block (up to twice).
-        std::vector<std::uint8_t> pcm(2 * kBlockFrames * channels * 4);
-        bool pausedApplied = false;
-        bool endPosted = false;
-
-        while (!kill_) {
-            ApplyPause(out, pausedApplied);
-            if (const int seek = seekMs_.exchange(-1); seek >= 0) {
-                std::uint64_t frame = std::uint64_t(seek) * info_.sampleRate / 1000;
-                if (info_.frames)
-                    frame = std::min(frame, info_.frames);
-                ended_ = !decoder_->Seek(frame);
-                out.flush(seek);
-                endPosted = false;
-                continue;
-            }
-            if (pausedApplied) {
-                WaitForSingleObject(wake_, 50);
-                continue;
-            }
-            if (ended_) {
-                if (!endPosted && !out.isPlaying()) {
-                    PostMessageW(static_cast<HWND>(g_module.mainWindow), kEndOfTrackMessage, 0, 0);
-                    endPosted = true;
-                }
-                WaitForSingleObject(wake_, kPollMs);
-                continue;
-            }
-            const int frames = ReadBlock(pcm.data());
-            if (frames == 0)
-                continue;
-            const int stamp = out.getWrittenTime();
-            if (frames == kBlockFrames) {
-                if (g_module.visAddPcm)
-                    g_module.visAddPcm(pcm.data(), channels, bits, stamp);
-                if (g_module.analyzerAddPcm)
-                    g_module.analyzerAddPcm(pcm.data(), channels, bits, stamp);
-            }
-            int samples = frames;
-            if (g_module.dspActive && g_module.dspActive() && g_module.dspProcess) {
-                samples = g_module.dspProcess(pcm.data(), samples, bits, channels,
-                                              static_cast<int>(info_.sampleRate));
-                samples = std::clamp(samples, 0, 2 * kBlockFrames);
-            }
-            WriteBlock(out, pcm.data(), samples * channels * bits / 8, pausedApplied);
-        }
-    }
-
-    // Waits for room, honouring stop, seek and pause meanwhile; a seek drops the block.
-    void WriteBlock(OutputModule &out, const std::uint8_t *data, int bytes, bool &pausedApplied) {
-        while (bytes > 0 && !kill_ && seekMs_ < 0) {
-            ApplyPause(out, pausedApplied);
-            if (!pausedApplied && out.canWrite() >= bytes && out.write(data, bytes) == 0)
-                return;
-            WaitForSingleObject(wake_, kPollMs);
-        }
-    }
 
     std::wstring path_;
     std::unique_ptr<Decoder> decoder_;
     StreamInfo info_;
     bool ended_ = false; // decoding thread only
-    HANDLE thread_ = nullptr;
-    HANDLE wake_ = nullptr;
-    std::atomic<bool> kill_{false};
-    std::atomic<bool> pauseWanted_{false};
-    std::atomic<int> seekMs_{-1};
 };
 
 std::unique_ptr<Playback> g_playback;

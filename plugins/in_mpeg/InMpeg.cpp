@@ -5,13 +5,13 @@
 #include "velmor/Velmor.h"
 
 #include "MpegFile.h"
+#include "decoder_shell/PlaybackThread.h"
 #include "core/Text.h"
 #include "media/Id3.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,10 +24,6 @@ namespace velmor {
 namespace {
 
 using inmpeg::MpegFile;
-
-constexpr UINT kEndOfTrackMessage = WM_USER + 2;
-constexpr std::size_t kBlockFrames = 576; // one vis block per write
-constexpr DWORD kPollMs = 10;
 
 constexpr wchar_t kLicence[] =
     L"Декодер: libmpg123 1.31.2, (c) 1995-2020 участники проекта mpg123,\n"
@@ -68,138 +64,31 @@ std::string g_description;
 std::string g_extensions;
 
 // The one current playback. Created by play and destroyed by stop, both on the UI thread.
-class Playback {
+class Playback final : public decoder::PlaybackThread {
 public:
     Playback(std::wstring path, std::unique_ptr<MpegFile> file)
-        : path_(std::move(path)), file_(std::move(file)), lengthMs_(file_->LengthMs()) {}
+        : PlaybackThread(g_module, {file->Channels(), 16, file->Rate()}), path_(std::move(path)),
+          file_(std::move(file)), lengthMs_(file_->LengthMs()) {}
     ~Playback() { Stop(); }
 
     const std::wstring &Path() const { return path_; }
     const MpegFile &File() const { return *file_; }
     std::int32_t LengthMs() const { return lengthMs_; }
 
-    [[nodiscard]] bool Start() {
-        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!wake_)
-            return false;
-        thread_ = CreateThread(nullptr, 0, &Playback::ThreadEntry, this, 0, nullptr);
-        return thread_ != nullptr;
-    }
-    void Stop() {
-        kill_ = true;
-        if (thread_) {
-            SetEvent(wake_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-        }
-        if (wake_) {
-            CloseHandle(wake_);
-            wake_ = nullptr;
-        }
-    }
-    void SetPaused(bool paused) {
-        pauseWanted_ = paused;
-        SetEvent(wake_);
-    }
-    bool Paused() const { return pauseWanted_; }
-    void Seek(int ms) {
-        seekMs_ = std::max(ms, 0);
-        SetEvent(wake_);
-    }
-    int PendingSeek() const { return seekMs_; }
-
 private:
-    static DWORD WINAPI ThreadEntry(void *self) noexcept {
-        try {
-            static_cast<Playback *>(self)->Run();
-        } catch (...) {
-        }
-        return 0;
+    bool SeekTo(int ms) override {
+        return file_->SeekSample(std::uint64_t(ms) * std::uint64_t(file_->Rate()) / 1000) >= 0;
     }
-
-    void ApplyPause(OutputModule &out, bool &applied) {
-        const bool wanted = pauseWanted_;
-        if (wanted == applied)
-            return;
-        if (out.pause)
-            out.pause(wanted ? 1 : 0);
-        applied = wanted;
-    }
-
-    void Run() {
-        OutputModule &out = *g_module.output;
-        const int channels = file_->Channels();
-        const int rate = file_->Rate();
-        constexpr int bits = 16;
-        // Room for a DSP plug-in that lengthens the block (up to twice).
-        std::vector<std::int16_t> pcm(2 * kBlockFrames * static_cast<std::size_t>(channels));
-        bool pausedApplied = false;
-        bool ended = false;
-        bool endPosted = false;
-
-        while (!kill_) {
-            ApplyPause(out, pausedApplied);
-            if (const int seek = seekMs_.exchange(-1); seek >= 0) {
-                const std::uint64_t sample = std::uint64_t(seek) * std::uint64_t(rate) / 1000;
-                ended = file_->SeekSample(sample) < 0;
-                out.flush(seek);
-                endPosted = false;
-                continue;
-            }
-            if (pausedApplied) {
-                WaitForSingleObject(wake_, 50);
-                continue;
-            }
-            if (ended) {
-                if (!endPosted && !out.isPlaying()) {
-                    PostMessageW(static_cast<HWND>(g_module.mainWindow), kEndOfTrackMessage, 0, 0);
-                    endPosted = true;
-                }
-                WaitForSingleObject(wake_, kPollMs);
-                continue;
-            }
-            const long got =
-                file_->Read(pcm.data(), kBlockFrames * static_cast<std::size_t>(channels) * 2);
-            if (got <= 0) {
-                ended = true; // the end, or a stream damaged beyond resync: stop here
-                continue;
-            }
-            const int frames = static_cast<int>(got / (channels * 2));
-            const int stamp = out.getWrittenTime();
-            if (frames == static_cast<int>(kBlockFrames)) {
-                if (g_module.visAddPcm)
-                    g_module.visAddPcm(pcm.data(), channels, bits, stamp);
-                if (g_module.analyzerAddPcm)
-                    g_module.analyzerAddPcm(pcm.data(), channels, bits, stamp);
-            }
-            int samples = frames;
-            if (g_module.dspActive && g_module.dspActive() && g_module.dspProcess) {
-                samples = g_module.dspProcess(pcm.data(), samples, bits, channels, rate);
-                samples = std::clamp(samples, 0, static_cast<int>(2 * kBlockFrames));
-            }
-            WriteBlock(out, pcm.data(), samples * channels * 2, pausedApplied);
-        }
-    }
-
-    // Waits for room, honouring stop, seek and pause meanwhile; a seek drops the block.
-    void WriteBlock(OutputModule &out, const void *data, int bytes, bool &pausedApplied) {
-        while (bytes > 0 && !kill_ && seekMs_ < 0) {
-            ApplyPause(out, pausedApplied);
-            if (!pausedApplied && out.canWrite() >= bytes && out.write(data, bytes) == 0)
-                return;
-            WaitForSingleObject(wake_, kPollMs);
-        }
+    // A read that fails is the end, or a stream damaged beyond resync: the track stops there.
+    int ReadBlock(std::uint8_t *pcm) override {
+        const int frameBytes = file_->Channels() * 2;
+        const long got = file_->Read(pcm, kBlockFrames * static_cast<std::size_t>(frameBytes));
+        return got > 0 ? static_cast<int>(got / frameBytes) : 0;
     }
 
     std::wstring path_;
     std::unique_ptr<MpegFile> file_;
     std::int32_t lengthMs_;
-    HANDLE thread_ = nullptr;
-    HANDLE wake_ = nullptr;
-    std::atomic<bool> kill_{false};
-    std::atomic<bool> pauseWanted_{false};
-    std::atomic<int> seekMs_{-1};
 };
 
 std::unique_ptr<Playback> g_playback;

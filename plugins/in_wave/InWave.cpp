@@ -4,6 +4,7 @@
 #include "velmor/Velmor.h"
 
 #include "WaveTags.h"
+#include "decoder_shell/PlaybackThread.h"
 #include "core/Text.h"
 #include "media/SampleConverter.h"
 #include "media/WaveParser.h"
@@ -11,7 +12,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,9 +21,7 @@
 namespace velmor {
 namespace {
 
-constexpr UINT kEndOfTrackMessage = WM_USER + 2;
-constexpr std::size_t kBlockFrames = 576; // one vis block per write
-constexpr DWORD kPollMs = 10;
+constexpr std::size_t kBlockFrames = decoder::PlaybackThread::kBlockFrames;
 
 // Random-access reads from an open file handle; owns the handle.
 class FileSource final : public ByteSource {
@@ -82,147 +80,48 @@ std::string g_description;
 std::string g_extensions;
 
 // The one current playback. Created by play and destroyed by stop, both on the UI thread.
-class Playback {
+class Playback final : public decoder::PlaybackThread {
 public:
     Playback(std::wstring path, OpenedWave wave)
-        : path_(std::move(path)), source_(std::move(wave.source)), info_(std::move(wave.info)) {}
+        : PlaybackThread(g_module, {wave.info.format.channels, OutputBitsFor(wave.info.format),
+                                    static_cast<int>(wave.info.format.sampleRate)}),
+          path_(std::move(path)), source_(std::move(wave.source)), info_(std::move(wave.info)),
+          frameCount_(info_.frameCount), raw_(kBlockFrames * info_.format.blockAlign) {}
     ~Playback() { Stop(); }
 
     const WaveInfo &Info() const { return info_; }
     const std::wstring &Path() const { return path_; }
 
-    [[nodiscard]] bool Start() {
-        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!wake_)
-            return false;
-        thread_ = CreateThread(nullptr, 0, &Playback::ThreadEntry, this, 0, nullptr);
-        return thread_ != nullptr;
-    }
-    void Stop() {
-        kill_ = true;
-        if (thread_) {
-            SetEvent(wake_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-        }
-        if (wake_) {
-            CloseHandle(wake_);
-            wake_ = nullptr;
-        }
-    }
-    void SetPaused(bool paused) {
-        pauseWanted_ = paused;
-        SetEvent(wake_);
-    }
-    bool Paused() const { return pauseWanted_; }
-    void Seek(int ms) {
-        seekMs_ = std::max(ms, 0);
-        SetEvent(wake_);
-    }
-    // A seek not yet carried out is reported as the position, so the bar does not jump back.
-    int PendingSeek() const { return seekMs_; }
-
 private:
-    static DWORD WINAPI ThreadEntry(void *self) noexcept {
-        try {
-            static_cast<Playback *>(self)->Run();
-        } catch (...) {
-            // The output may hold a half block; stopping is the user's next step either way.
-        }
-        return 0;
+    bool SeekTo(int ms) override {
+        position_ = std::min<std::uint64_t>(frameCount_,
+                                            std::uint64_t(ms) * info_.format.sampleRate / 1000);
+        return position_ < frameCount_;
     }
-
-    void ApplyPause(OutputModule &out, bool &applied) {
-        const bool wanted = pauseWanted_;
-        if (wanted == applied)
-            return;
-        if (out.pause)
-            out.pause(wanted ? 1 : 0);
-        applied = wanted;
-    }
-
-    void Run() {
-        OutputModule &out = *g_module.output;
+    int ReadBlock(std::uint8_t *pcm) override {
         const WaveFormat &f = info_.format;
-        const int bits = OutputBitsFor(f);
-        std::vector<std::uint8_t> raw(kBlockFrames * f.blockAlign);
-        // Room for a DSP plug-in that lengthens the block (up to twice).
-        std::vector<std::uint8_t> pcm(2 * kBlockFrames * f.channels * 3);
-        std::uint64_t position = 0;
-        std::uint64_t frameCount = info_.frameCount;
-        bool pausedApplied = false;
-        bool endPosted = false;
-
-        while (!kill_) {
-            ApplyPause(out, pausedApplied);
-            if (const int seek = seekMs_.exchange(-1); seek >= 0) {
-                position =
-                    std::min<std::uint64_t>(frameCount, std::uint64_t(seek) * f.sampleRate / 1000);
-                out.flush(seek);
-                endPosted = false;
-                continue;
-            }
-            if (pausedApplied) {
-                WaitForSingleObject(wake_, 50);
-                continue;
-            }
-            if (position >= frameCount) {
-                if (!endPosted && !out.isPlaying()) {
-                    PostMessageW(static_cast<HWND>(g_module.mainWindow), kEndOfTrackMessage, 0, 0);
-                    endPosted = true;
-                }
-                WaitForSingleObject(wake_, kPollMs);
-                continue;
-            }
-
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<std::uint64_t>(kBlockFrames, frameCount - position));
-            const std::size_t got = source_->ReadAt(info_.dataOffset + position * f.blockAlign,
-                                                    raw.data(), want * f.blockAlign);
-            const std::size_t frames = got / f.blockAlign;
-            if (frames == 0) {
-                frameCount = position; // the file shrank or failed under us: end here
-                continue;
-            }
-            ConvertFrames(f, raw.data(), frames, pcm.data());
-            position += frames;
-
-            const int stamp = out.getWrittenTime();
-            if (frames == kBlockFrames) {
-                if (g_module.visAddPcm)
-                    g_module.visAddPcm(pcm.data(), f.channels, bits, stamp);
-                if (g_module.analyzerAddPcm)
-                    g_module.analyzerAddPcm(pcm.data(), f.channels, bits, stamp);
-            }
-            int samples = static_cast<int>(frames);
-            if (g_module.dspActive && g_module.dspActive() && g_module.dspProcess) {
-                samples = g_module.dspProcess(pcm.data(), samples, bits, f.channels,
-                                              static_cast<int>(f.sampleRate));
-                samples = std::clamp(samples, 0, static_cast<int>(2 * kBlockFrames));
-            }
-            WriteBlock(out, pcm.data(), samples * f.channels * bits / 8, pausedApplied);
+        if (position_ >= frameCount_)
+            return 0;
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kBlockFrames, frameCount_ - position_));
+        const std::size_t got = source_->ReadAt(info_.dataOffset + position_ * f.blockAlign,
+                                                raw_.data(), want * f.blockAlign);
+        const std::size_t frames = got / f.blockAlign;
+        if (frames == 0) {
+            frameCount_ = position_; // the file shrank or failed under us: end here
+            return 0;
         }
-    }
-
-    // Waits for room, honouring stop, seek and pause meanwhile; a seek drops the block.
-    void WriteBlock(OutputModule &out, const std::uint8_t *data, int bytes, bool &pausedApplied) {
-        while (bytes > 0 && !kill_ && seekMs_ < 0) {
-            ApplyPause(out, pausedApplied);
-            if (!pausedApplied && out.canWrite() >= bytes && out.write(data, bytes) == 0)
-                return;
-            WaitForSingleObject(wake_, kPollMs);
-        }
+        ConvertFrames(f, raw_.data(), frames, pcm);
+        position_ += frames;
+        return static_cast<int>(frames);
     }
 
     std::wstring path_;
     std::unique_ptr<FileSource> source_;
     WaveInfo info_;
-    HANDLE thread_ = nullptr;
-    HANDLE wake_ = nullptr;
-    std::atomic<bool> kill_{false};
-    std::atomic<bool> pauseWanted_{false};
-    std::atomic<int> seekMs_{-1};
+    std::uint64_t frameCount_;
+    std::uint64_t position_ = 0;
+    std::vector<std::uint8_t> raw_;
 };
 
 std::unique_ptr<Playback> g_playback;
