@@ -10,6 +10,11 @@
 
 namespace velmor {
 
+struct DirectoryEntry {
+    std::u16string name; // the bare name, never "." or ".."
+    bool directory = false;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -29,6 +34,12 @@ public:
     // either the old or the new content.
     virtual bool WriteFileReplacing(std::u16string_view path,
                                     const std::vector<std::uint8_t> &bytes) = 0;
+    // Creates one directory level; true only when this call created it (false when anything of
+    // that name existed before), so two processes never share it.
+    virtual bool CreateDirectoryExclusive(std::u16string_view path) = 0;
+    // The entries of a directory in the order the file system lists them; nullopt when it
+    // cannot be listed.
+    virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(std::u16string_view path) = 0;
 };
 
 } // namespace velmor

@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace velmor::testing {
@@ -12,6 +13,7 @@ namespace velmor::testing {
 class MemoryFileSystem final : public FileSystem {
 public:
     std::map<std::u16string, std::vector<std::uint8_t>> files;
+    std::set<std::u16string> exclusiveDirs; // made by CreateDirectoryExclusive
     bool failReads = false;
     bool failWrites = false;
     int writes = 0;
@@ -55,6 +57,28 @@ public:
         ++writes;
         files[std::u16string(path)] = bytes;
         return true;
+    }
+    bool CreateDirectoryExclusive(std::u16string_view path) override {
+        return exclusiveDirs.insert(std::u16string(path)).second;
+    }
+    // The files directly inside path and the first parts of deeper ones (as directories), in
+    // name order.
+    std::optional<std::vector<DirectoryEntry>> ListDirectory(std::u16string_view path) override {
+        std::u16string prefix(path);
+        if (!prefix.empty() && prefix.back() != u'\\')
+            prefix += u'\\';
+        std::vector<DirectoryEntry> entries;
+        std::set<std::u16string> seen;
+        for (const auto &[name, bytes] : files) {
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::u16string rest = name.substr(prefix.size());
+            const std::size_t cut = rest.find(u'\\');
+            const std::u16string first = rest.substr(0, cut);
+            if (seen.insert(first).second)
+                entries.push_back({first, cut != std::u16string::npos});
+        }
+        return entries;
     }
 };
 

@@ -113,6 +113,29 @@ public:
         }
         return true;
     }
+
+    bool CreateDirectoryExclusive(std::u16string_view path) override {
+        std::error_code ec;
+        return stdfs::create_directory(HostPath(path), ec) && !ec;
+    }
+
+    std::optional<std::vector<DirectoryEntry>> ListDirectory(std::u16string_view path) override {
+        std::error_code ec;
+        stdfs::directory_iterator it(HostPath(path), ec);
+        if (ec)
+            return std::nullopt;
+        std::vector<DirectoryEntry> entries;
+        for (; it != stdfs::directory_iterator(); it.increment(ec)) {
+            if (ec)
+                return std::nullopt;
+            const std::u8string name = it->path().filename().u8string();
+            entries.push_back(
+                {Utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(name.data()),
+                                              name.size())),
+                 it->is_directory(ec)});
+        }
+        return entries;
+    }
 };
 
 } // namespace

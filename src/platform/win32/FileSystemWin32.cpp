@@ -145,6 +145,32 @@ public:
         ::DeleteFileW(temp.c_str());
         return false;
     }
+
+    bool CreateDirectoryExclusive(std::u16string_view path) override {
+        return ::CreateDirectoryW(W(path).c_str(), nullptr) != 0;
+    }
+
+    std::optional<std::vector<DirectoryEntry>> ListDirectory(std::u16string_view path) override {
+        std::wstring pattern = W(path);
+        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
+            pattern += L'\\';
+        pattern += L'*';
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        std::vector<DirectoryEntry> entries;
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            entries.push_back({std::u16string(reinterpret_cast<const char16_t *>(name.data()),
+                                              name.size()),
+                               (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return entries;
+    }
 };
 
 } // namespace
