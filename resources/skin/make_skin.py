@@ -222,8 +222,11 @@ def main_bmp(p):
     title_bar(r, p, 0, 0, True)
     # The display: time, play status and visualization.
     lcd(r, p, 20, 21, 85, 42)
+    # Ghost segments where the time digits go, so a stopped display still reads as one.
+    for x in (48, 60, 78, 90):
+        digit(r, p, x, 26)
     for cy in (30, 34):
-        r.rect(72, cy, 2, 2, p["lcd_fg"])
+        r.rect(72, cy, 2, 2, p["lcd_dim"])
     # Song title, bit rate and sample rate windows, with engraved labels.
     lcd(r, p, 108, 22, 160, 16)
     lcd(r, p, 108, 40, 20, 11)
@@ -303,13 +306,24 @@ def playpaus_bmp(p):
     return r
 
 
+# Three columns wide, so "STEREO" fits its 29-pixel mark with room to spare.
+CONDENSED = {
+    "S": ["###", "#..", "###", "..#", "###"], "T": ["###", ".#.", ".#.", ".#.", ".#."],
+    "E": ["###", "#..", "##.", "#..", "###"], "R": ["##.", "#.#", "##.", "#.#", "#.#"],
+    "O": ["###", "#.#", "#.#", "#.#", "###"], "M": ["#.#", "###", "###", "#.#", "#.#"],
+    "N": ["#.#", "###", "###", "###", "#.#"],
+}
+
+
 def monoster_bmp(p):
     r = Raster(58, 24, p["body"])
     for lit, y in ((True, 0), (False, 12)):
         for x, w, text in ((0, 29, "STEREO"), (29, 28, "MONO")):
             lcd(r, p, x, y, w, 12)
             colour = p["lcd_fg"] if lit else p["lcd_ghost"]
-            draw_text(r, x + (w - text_width(text)) // 2, y + 4, text, colour)
+            tx = x + (w - (4 * len(text) - 1)) // 2
+            for i, ch in enumerate(text):
+                r.pattern(tx + 4 * i, y + 4, CONDENSED[ch], colour)
     return r
 
 
@@ -597,11 +611,14 @@ def pledit_bmp(p):
         r.pattern(102, y + 4, ["#.#.#.#.#.#.#.#.#.#.#.#", ".#.#.#.#.#.#.#.#.#.#.#."], p["glyph_dim"])
         small_button(r, p, 128, y + 3, "unshade")
         small_button(r, p, 137, y + 3, "close")
-    r.vgradient(72, 42, 25, 14, p["title_active_top"], p["title_active_bottom"])
+    # The left piece and the tiles are the same in both states; the right end tells.
+    for y in (42, 57):
+        body(r, p, 72, y, 25, 14)
+        r.hline(72, y, 25, p["highlight"])
+        r.hline(72, y + 13, 25, p["edge"])
     r.vline(72, 42, 14, p["edge"])
-    r.hline(72, 55, 25, p["edge"])
-    r.vgradient(72, 57, 25, 14, p["body_top"], p["body_bottom"])
-    r.hline(72, 70, 25, p["edge"])
+    r.vline(73, 43, 12, p["highlight"])
+    r.pattern(76, 46, ["#.#.#.#.#.#.#.#.#", ".#.#.#.#.#.#.#.#."], p["engrave"])
     small_button(r, p, 150, 42, "unshade", pressed=True)
     # The bottom bar: left part with the four group buttons, right part with the list time,
     # the mini transport, the clock, the LIST button, the scroll arrows and the resize grip.

@@ -127,7 +127,7 @@ int Run(int argc, char **argv) {
 
     std::u16string skinDir;
     std::u16string title = u"VELMOR SLATE  -  THE BUILT-IN SKIN";
-    const std::filesystem::path work = std::filesystem::absolute(out).parent_path();
+    const std::filesystem::path work = std::filesystem::absolute(out).lexically_normal().parent_path();
     IniProfileFile ini(*fs, Wide(work / "skin_render.ini"));
     SkinPackage package({*fs, ini, "skin_clean_up", Wide(work), Wide(work / "VLS1.TMP"), {}});
     if (skinArg != "-") {
