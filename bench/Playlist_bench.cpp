@@ -5,7 +5,7 @@
 #include "BenchMain.h"
 
 #include "playlist/Playlist.h"
-#include "services/Mt19937.h"
+#include "base/Mt19937.h"
 #include "services/RandomNumberApi.h"
 
 #include <malloc.h>

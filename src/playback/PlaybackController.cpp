@@ -3,7 +3,7 @@
 #include "playback/PlaybackController.h"
 
 #include "core/AppPaths.h"
-#include "core/ConfigStore.h"
+#include "config/ConfigStore.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // flags, volume and pan, the stream information, and tells the main window what changed.
 #pragma once
 
-#include "core/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "playback/StreamInfo.h"
 
 #include <array>

@@ -2,10 +2,10 @@
 // and a shuffle order kept in step with every change.
 #include "playlist/Playlist.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
-#include "playlist/TitleFormat.h"
-#include "plugins/AnsiPath.h"
+#include "media/TitleFormat.h"
+#include "platform/AnsiPath.h"
 #include "services/RandomNumberApi.h"
 
 #include <algorithm>

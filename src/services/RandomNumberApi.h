@@ -2,7 +2,7 @@
 // conversions of its outputs to floating-point numbers, and the service object plug-ins reach.
 #pragma once
 
-#include "services/Mt19937.h"
+#include "base/Mt19937.h"
 #include "velmor/Dispatchable.h"
 #include "velmor/ServiceCodes.h"
 

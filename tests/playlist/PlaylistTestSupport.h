@@ -2,7 +2,7 @@
 #pragma once
 
 #include "playlist/Playlist.h"
-#include "services/Mt19937.h"
+#include "base/Mt19937.h"
 #include "services/RandomNumberApi.h"
 
 #include <string>

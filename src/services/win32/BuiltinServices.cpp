@@ -14,8 +14,8 @@
 #include "services/SingleInstanceFactory.h"
 #include "services/TextFeed.h"
 #include "services/ZlibApi.h"
-#include "services/win32/Win32ApplicationHost.h"
-#include "services/win32/Win32LanguageResources.h"
+#include "core/win32/Win32ApplicationHost.h"
+#include "core/win32/Win32LanguageResources.h"
 #include "velmor/ServiceGuids.h"
 
 #include <vector>
