@@ -6,7 +6,7 @@
 
 #include "playlist/Playlist.h"
 #include "base/Mt19937.h"
-#include "services/RandomNumberApi.h"
+#include "base/Random.h"
 
 #include <malloc.h>
 

@@ -12,6 +12,10 @@ namespace velmor {
 // The section that holds every key below ("velmor" names the same section).
 inline constexpr std::string_view kConfigSection = "Velmor";
 
+// Keys outside the table, written and read at the moment they are needed: a plug-in library to
+// delete at the next start (an uninstall its module declined).
+inline constexpr std::string_view kRemovePluginKey = "remove_genplug";
+
 // One enumerator per key, named like the key, in table order.
 enum class Key : std::uint16_t {
     utf8,

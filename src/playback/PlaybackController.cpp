@@ -2,7 +2,7 @@
 // end-of-track advance, with the notices each one owes the main window.
 #include "playback/PlaybackController.h"
 
-#include "core/AppPaths.h"
+#include "base/Product.h"
 #include "config/ConfigStore.h"
 #include "platform/CodePage.h"
 

@@ -6,7 +6,7 @@
 #include "platform/CodePage.h"
 #include "media/TitleFormat.h"
 #include "platform/AnsiPath.h"
-#include "services/RandomNumberApi.h"
+#include "base/Random.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,6 +2,7 @@
 #include "core/win32/HostSubsystems.h"
 
 #include "core/win32/App.h"
+#include "ipc/win32/UserMessages.h"
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 #include "services/FileDecodeApi.h"
@@ -46,11 +47,22 @@ FaultPolicy HostSubsystems::CurrentFaultPolicy() const {
 }
 
 void HostSubsystems::CreateServices() {
-    services_.Create(app_);
+    if (services_.Created() || !app_.config)
+        return;
+    applicationHost_ = std::make_unique<Win32ApplicationHost>(app_);
+    languageResources_ = std::make_unique<Win32LanguageResources>(app_);
+    std::u16string cwd = app_.paths.initialCwd;
+    if (cwd.empty())
+        cwd = app_.config->Wide(Key::cwd);
+    services_.Create({*app_.config, *applicationHost_, *languageResources_,
+                      {AnsiToWide(app_.paths.programDir), AnsiToWide(app_.paths.iniDir),
+                       std::move(cwd)}});
 }
 
 void HostSubsystems::DestroyServices() {
     services_.Destroy();
+    languageResources_.reset();
+    applicationHost_.reset();
 }
 
 void HostSubsystems::LoadSystemComponents() {
@@ -63,9 +75,14 @@ void HostSubsystems::UnloadSystemComponents() {
 }
 
 void HostSubsystems::LoadInputPlugins() {
-    if (!inputs_)
+    if (!inputs_) {
         inputs_ = std::make_unique<InputPluginHost>(app_.config.get());
-    inputs_->Load(app_.paths, MainWindowHandle());
+        inputs_->SetRestartRequest([this] {
+            if (HWND window = MainWindowHandle())
+                PostUserCode(window, code::kRestart);
+        });
+    }
+    inputs_->LoadFrom(AnsiToWide(app_.paths.pluginDir), MainWindowHandle());
     if (!extendedInfo_)
         extendedInfo_ = std::make_unique<ExtendedInfoHost>(*inputs_, app_.config.get());
     if (!services_.Created())

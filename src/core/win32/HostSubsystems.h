@@ -8,6 +8,8 @@
 #include "host/win32/InputPlugins.h"
 #include "host/win32/OutputPlugins.h"
 #include "host/win32/SystemComponents.h"
+#include "core/win32/Win32ApplicationHost.h"
+#include "core/win32/Win32LanguageResources.h"
 #include "services/win32/BuiltinServices.h"
 #include "host/win32/ExtendedInfoHost.h"
 
@@ -50,6 +52,9 @@ private:
     [[nodiscard]] HWND MainWindowHandle() const;
 
     App &app_;
+    // What the Application and Language services are built over; they outlive the services.
+    std::unique_ptr<Win32ApplicationHost> applicationHost_;
+    std::unique_ptr<Win32LanguageResources> languageResources_;
     BuiltinServices services_;
     SystemComponentHost components_;
     std::unique_ptr<InputPluginHost> inputs_;

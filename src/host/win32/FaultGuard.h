@@ -1,27 +1,15 @@
-// The guard around plug-in calls that may fault: a structured-exception frame on the calling
-// thread turns a fault inside the call into a return value, and the host reports it.
+// The guard around plug-in calls that may fault: the call runs inside a fault frame, and the host
+// reports a fault it caught.
 #pragma once
 
-#include "platform/Dialogs.h"
 #include "host/PluginHostRules.h"
+#include "platform/Dialogs.h"
+#include "platform/win32/FaultFrame.h"
 
 #include <cstdint>
 #include <string>
 
 namespace velmor {
-
-// Runs call(context) inside a fault frame. Returns true when it returned normally, false when
-// a fault (an exception of error severity: access violation, illegal instruction, division by
-// zero...) was raised inside it; then the faulting code's own unwind handlers have run and
-// execution continues here with the frame removed. Any thread; guards nest. Warnings and
-// debugger notifications pass through untouched. Objects with destructors on the abandoned
-// part of the stack are not destroyed, so only plug-in code (plain C) belongs inside.
-[[nodiscard]] bool RunGuarded(void (*call)(void *), void *context) noexcept;
-
-template <typename F> [[nodiscard]] bool RunGuarded(F &&f) noexcept {
-    auto thunk = [&f] { f(); };
-    return RunGuarded([](void *p) { (*static_cast<decltype(thunk) *>(p))(); }, &thunk);
-}
 
 // What a guarded call needs from the host, read at the time of the call.
 struct FaultPolicy {

@@ -2,12 +2,9 @@
 // form each one takes.
 #include "host/win32/InputPlugins.h"
 
-#include "core/AppPaths.h"
-#include "core/Cleanup.h"
 #include "config/ConfigStore.h"
 #include "base/Text.h"
 #include "platform/win32/WideText.h"
-#include "ipc/MessageCodes.h"
 #include "platform/CodePage.h"
 #include "platform/AnsiPath.h"
 #include "host/win32/FaultGuard.h"
@@ -128,10 +125,6 @@ std::wstring EnvironmentText(const wchar_t *name) {
 InputPluginHost::InputPluginHost(ConfigStore *config) : config_(config) {}
 
 InputPluginHost::~InputPluginHost() = default;
-
-void InputPluginHost::Load(const AppPaths &paths, HWND mainWindow) {
-    LoadFrom(AnsiToWide(paths.pluginDir), mainWindow);
-}
 
 void InputPluginHost::LoadFrom(std::u16string_view pluginDir, HWND mainWindow) {
     mainWindow_ = mainWindow;
@@ -411,8 +404,8 @@ UninstallOutcome InputPluginHost::Uninstall(std::size_t index, HWND page) {
         (void)config_->PutWideString(kRemovePluginKey, slot.libraryPath);
         (void)config_->PutInt("show_prefs", kPendingUninstallPage);
     }
-    if (mainWindow_)
-        PostMessageW(mainWindow_, WM_USER, 0, static_cast<LPARAM>(code::kRestart));
+    if (requestRestart_)
+        requestRestart_();
     return UninstallOutcome::RestartRequired;
 }
 

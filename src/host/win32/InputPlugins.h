@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,6 @@
 namespace velmor {
 
 class ConfigStore;
-struct AppPaths;
 
 // One registry slot. The texts are host-owned, bounded copies made after init, so later lookups
 // never read plug-in memory of unknown length.
@@ -56,10 +56,9 @@ public:
     // Frees nothing: Unload decides which libraries may go.
     ~InputPluginHost() override;
 
-    // The start-up scan of paths.pluginDir. mainWindow is given to every module (the player
-    // creates it first; null only where a start runs without windows). Libraries that fail to
-    // load, lack the export, return no record or another version are skipped silently.
-    void Load(const AppPaths &paths, HWND mainWindow);
+    // The start-up scan of the plug-in directory. mainWindow is given to every module (the
+    // player creates it first; null only where a start runs without windows). Libraries that
+    // fail to load, lack the export, return no record or another version are skipped silently.
     void LoadFrom(std::u16string_view pluginDir, HWND mainWindow);
 
     // Shutdown: quit from the last slot to the first, skipping emptied slots and the module
@@ -109,8 +108,12 @@ public:
     [[nodiscard]] InputModule *InfoBoxModule() const { return infoBox_.load(); }
 
     // Uninstall of slot index from the preferences page (after the user confirmed): the module's
-    // velmorUninstallPlugin decides; a module that declines is deleted at the next start.
+    // velmorUninstallPlugin decides; a module that declines is deleted at the next start, for
+    // which requestRestart (set before, null: none) asks the player to restart.
     [[nodiscard]] UninstallOutcome Uninstall(std::size_t index, HWND page);
+    void SetRestartRequest(std::function<void()> requestRestart) {
+        requestRestart_ = std::move(requestRestart);
+    }
 
 private:
     struct CachedExport {
@@ -143,6 +146,7 @@ private:
     std::atomic<InputModule *> infoBox_{nullptr};
     std::mutex exportsLock_;
     std::vector<CachedExport> exports_;
+    std::function<void()> requestRestart_;
 };
 
 } // namespace velmor

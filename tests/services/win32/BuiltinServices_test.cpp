@@ -2,6 +2,8 @@
 // service: Destroy takes the twelve down in the reverse of their registration order, each
 // still answering its name while its removal is announced.
 #include "core/win32/App.h"
+#include "core/win32/Win32ApplicationHost.h"
+#include "core/win32/Win32LanguageResources.h"
 #include "platform/win32/ProfileFileWin32.h"
 #include "services/win32/BuiltinServices.h"
 
@@ -54,8 +56,10 @@ TEST(BuiltinServices, DestroyDeregistersTheTwelveInReverseOrder) {
     app.config = std::make_unique<ConfigStore>(*app.ini, app.configHooks);
     ServiceEvents events;
     {
+        Win32ApplicationHost application(app);
+        Win32LanguageResources language(app);
         BuiltinServices services;
-        services.Create(app);
+        services.Create({*app.config, application, language, {}});
         ASSERT_TRUE(services.Created());
         ASSERT_TRUE(services.Callbacks().Register(&events));
         EXPECT_EQ(DispatchValue<int32_t>(&services.Registry(), VELMOR_SM_COUNT, -1,

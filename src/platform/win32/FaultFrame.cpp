@@ -1,6 +1,6 @@
 // The fault frame: an exception registration record on the stack, linked into the thread's
 // chain at fs:[0], whose handler unwinds the frames above it and jumps back to the guard.
-#include "host/win32/FaultGuard.h"
+#include "platform/win32/FaultFrame.h"
 
 #include <windows.h>
 
