@@ -3,8 +3,8 @@
 #include "core/LangPack.h"
 
 #include "core/AppPaths.h"
-#include "core/Text.h"
-#include "core/ZipArchive.h"
+#include "base/Text.h"
+#include "platform/ZipArchive.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>

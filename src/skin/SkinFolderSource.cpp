@@ -1,8 +1,8 @@
 // Skin and built-in bitmap files read from folders.
 #include "skin/SkinFolderSource.h"
 
-#include "core/AppPaths.h"
-#include "core/Text.h"
+#include "base/PathText.h"
+#include "base/Text.h"
 
 namespace velmor {
 

@@ -2,11 +2,11 @@
 // of the effective skin directory.
 #include "skin/SkinPackage.h"
 
-#include "core/AppPaths.h"
-#include "core/Cleanup.h"
-#include "core/Text.h"
-#include "core/ZipArchive.h"
+#include "base/PathText.h"
+#include "base/Text.h"
+#include "platform/ZipArchive.h"
 #include "platform/FileSystem.h"
+#include "platform/IniText.h"
 #include "platform/ProfileFile.h"
 
 #include <algorithm>
@@ -149,9 +149,8 @@ std::u16string ChooseRandomSkin(const std::vector<DirectoryEntry> &entries, std:
 SkinPackage::SkinPackage(Setup setup) : setup_(std::move(setup)), unpackDir_(setup_.unpackDir) {}
 
 void SkinPackage::RemoveTempDir() {
-    // Only a directory this process created, and only one of our own kind, is ever deleted.
-    if (unpackDirOurs_ && IsOwnScratchDirectory(unpackDir_, DirectoryPart(unpackDir_)) &&
-        setup_.fs.DirectoryExists(unpackDir_))
+    // Only a directory this process created, and only one named like ours, is ever deleted.
+    if (unpackDirOurs_ && UnpackDirectoryNumber(unpackDir_) && setup_.fs.DirectoryExists(unpackDir_))
         (void)setup_.fs.RemoveTree(unpackDir_);
     unpackDirOurs_ = false;
     if (setup_.ini.Read("Velmor", setup_.cleanupKey, 2))

@@ -4,7 +4,7 @@
 #include "../platform/MemoryFileSystem.h"
 #include "TempDir.h"
 #include "ZipWriter.h"
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "../core/ZipWriter.h"
 #include "core/AppPaths.h"
 #include "core/Cleanup.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/IniProfileFile.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../core/TempDir.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "skin/BmpReader.h"
 #include "skin/SkinBitmapSet.h"
 #include "skin/SkinFolderSource.h"

@@ -8,7 +8,6 @@
 //                (unpacked with the player's own loader next to OUT.png)
 #include "PngWriter.h"
 
-#include "core/AppPaths.h"
 #include "platform/IniProfileFile.h"
 #include "platform/native/FileSystemNative.h"
 #include "skin/Compositor.h"
