@@ -81,18 +81,32 @@ void Fill(PixelView dst, Rect r, std::uint32_t colour) {
         std::fill(dst.pixels + y * dst.stride + x0, dst.pixels + y * dst.stride + x1, colour);
 }
 
-void DoubleInto(PixelView dst, const Image &src, Rect r) {
+namespace {
+
+void DoubleRows(PixelView dst, const std::uint32_t *src, int width, int height,
+                std::ptrdiff_t stride, Rect r) {
     const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-    const int x1 = std::min({r.x + r.w, src.Width(), dst.width / 2});
-    const int y1 = std::min({r.y + r.h, src.Height(), dst.height / 2});
+    const int x1 = std::min({r.x + r.w, width, dst.width / 2});
+    const int y1 = std::min({r.y + r.h, height, dst.height / 2});
     for (int y = y0; y < y1; ++y) {
+        const std::uint32_t *from = src + y * stride;
         std::uint32_t *top = dst.pixels + (2 * y) * dst.stride;
         std::uint32_t *bottom = top + dst.stride;
         for (int x = x0; x < x1; ++x) {
-            const std::uint32_t p = src.Raw(x, y);
+            const std::uint32_t p = from[x];
             top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = p;
         }
     }
+}
+
+} // namespace
+
+void DoubleInto(PixelView dst, PixelView src, Rect r) {
+    DoubleRows(dst, src.pixels, src.width, src.height, src.stride, r);
+}
+
+void DoubleInto(PixelView dst, const Image &src, Rect r) {
+    DoubleRows(dst, src.Pixels().data(), src.Width(), src.Height(), src.Width(), r);
 }
 
 Image Doubled(const Image &src) {

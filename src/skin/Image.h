@@ -84,8 +84,9 @@ void Blit(PixelView dst, int dx, int dy, const Image &src, int sx, int sy, int w
 void StretchBlit(PixelView dst, int dx, int dy, int dw, int dh, const Image &src, int sx, int sy,
                  int sw, int sh);
 void Fill(PixelView dst, Rect r, std::uint32_t colour);
-// Every pixel of src (whole) as a 2x2 block at (2dx, 2dy) of dst: the double-size presentation.
+// Every pixel of r in src as a 2x2 block at (2x, 2y) of dst: the double-size presentation.
 void DoubleInto(PixelView dst, const Image &src, Rect r);
+void DoubleInto(PixelView dst, PixelView src, Rect r);
 Image Doubled(const Image &src);
 // The sub-image at r (parts outside src are black).
 Image Crop(const Image &src, Rect r);

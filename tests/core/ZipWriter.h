@@ -18,7 +18,7 @@ public:
         bool deflate = false;
         bool utf8Name = false;
         bool badCrc = false;
-        std::optional<std::uint32_t> declaredSize; // default: the true size
+        std::optional<std::uint32_t> declaredSize = std::nullopt; // default: the true size
     };
 
     void Add(std::string_view name, std::string_view data, Options opt) {
