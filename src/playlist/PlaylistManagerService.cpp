@@ -76,6 +76,25 @@ private:
     Dispatchable *loader_;
 };
 
+// The bytes already read from a file, then the rest of it.
+class HeadThenRest final : public ByteSource {
+public:
+    HeadThenRest(std::span<const std::uint8_t> head, ByteSource &rest) : head_(head), rest_(rest) {}
+    std::size_t Read(std::span<std::uint8_t> into) override {
+        if (!head_.empty()) {
+            const std::size_t n = std::min(into.size(), head_.size());
+            std::copy_n(head_.begin(), n, into.begin());
+            head_ = head_.subspan(n);
+            return n;
+        }
+        return rest_.Read(into);
+    }
+
+private:
+    std::span<const std::uint8_t> head_;
+    ByteSource &rest_;
+};
+
 std::u16string_view Text(const char16_t *text) {
     return text == nullptr ? std::u16string_view() : std::u16string_view(text);
 }
@@ -111,13 +130,24 @@ bool PlaylistManagerService::ReadFile(std::u16string_view path, std::u16string_v
     if (path.empty() || loader == nullptr)
         return false;
     const std::u16string hint = typeHint.empty() ? TypeHintOf(path) : std::u16string(typeHint);
-    const std::vector<std::uint8_t> head = ReadHead(files_, path, kSniffBytes + 3);
+    // One open per read: the sniffed head is handed to the reader before the rest.
+    std::unique_ptr<ByteSource> file = files_.OpenRead(path);
+    if (!file)
+        return false;
+    std::vector<std::uint8_t> head(kSniffBytes + 3);
+    std::size_t have = 0;
+    while (have < head.size()) {
+        const std::size_t got = file->Read(std::span(head).subspan(have));
+        if (got == 0)
+            break;
+        have += std::min(got, head.size() - have);
+    }
+    head.resize(have);
     const ListFormat format = FormatFor(hint, head);
     if (format == ListFormat::None)
         return false;
-    std::unique_ptr<ByteSource> source = files_.OpenRead(path);
-    if (!source)
-        return false;
+    HeadThenRest whole(head, *file);
+    ByteSource *source = &whole;
     if (format == ListFormat::Reference) {
         for (const std::u16string &entry : ReadReference(*source)) {
             PlaylistItem item;
@@ -158,7 +188,7 @@ std::int32_t PlaylistManagerService::ReadSelection(const char16_t *selection,
         paths.emplace_back(texts.front());
     } else {
         for (std::size_t i = 1; i < texts.size(); ++i)
-            paths.push_back(JoinPath(texts.front(), texts[i]));
+            paths.push_back(JoinEntryPath(texts.front(), texts[i]));
     }
     std::int32_t delivered = 0;
     for (const std::u16string &path : paths) {
@@ -216,7 +246,7 @@ std::int32_t PlaylistManagerService::ScanFolder(std::u16string_view folder, Disp
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         std::vector<std::u16string> subfolders;
         for (const auto &[key, entry] : sorted) {
-            const std::u16string path = JoinPath(next.path, entry->name);
+            const std::u16string path = JoinEntryPath(next.path, entry->name);
             if (entry->isFolder) {
                 subfolders.push_back(path);
                 continue;

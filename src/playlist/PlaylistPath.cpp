@@ -190,7 +190,7 @@ std::u16string_view FolderOf(std::u16string_view path) {
     return path.substr(0, slash);
 }
 
-std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
+std::u16string JoinEntryPath(std::u16string_view folder, std::u16string_view name) {
     if (folder.empty())
         return std::u16string(name);
     // A folder written with '/' only (host paths of the native build) keeps its separator.
@@ -245,7 +245,7 @@ std::u16string ResolveEntryPath(std::u16string_view entry, std::u16string_view b
             return std::u16string(entry);
         return std::u16string(base.substr(0, 2)) + std::u16string(entry);
     }
-    return JoinPath(base.empty() ? baseDir.substr(0, 1) : base, entry);
+    return JoinEntryPath(base.empty() ? baseDir.substr(0, 1) : base, entry);
 }
 
 std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view baseDir) {

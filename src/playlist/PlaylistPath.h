@@ -53,7 +53,7 @@ inline constexpr std::size_t kSniffBytes = 12;
 // empty when the path has no separator.
 [[nodiscard]] std::u16string_view FolderOf(std::u16string_view path);
 // folder + '\' + name, without doubling a separator the folder ends in.
-[[nodiscard]] std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
+[[nodiscard]] std::u16string JoinEntryPath(std::u16string_view folder, std::u16string_view name);
 
 // An entry as a list holds it, made a full path: addresses, "X:\..." and "\\server" stay;
 // "\dir\f" takes the base's drive; anything else is joined to baseDir (an empty baseDir leaves
