@@ -43,8 +43,9 @@ void ExpectItems(const std::vector<PlaylistItem> &items, std::initializer_list<E
         SCOPED_TRACE(i);
         EXPECT_EQ(items[i].path, e.path);
         EXPECT_EQ(items[i].title.has_value(), e.title.has_value());
-        if (items[i].title && e.title)
+        if (items[i].title && e.title) {
             EXPECT_EQ(*items[i].title, *e.title);
+        }
         EXPECT_EQ(items[i].lengthMs, e.lengthMs);
         ++i;
     }

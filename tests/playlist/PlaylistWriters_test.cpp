@@ -116,8 +116,9 @@ TEST(PlaylistWriters, EveryWriterRoundTripsThroughTheReaders) {
             EXPECT_EQ(sink.items[i].path, entries[i].path);
             const bool titled = entries[i].infoKnown && !entries[i].title.empty();
             ASSERT_EQ(sink.items[i].title.has_value(), titled);
-            if (titled)
+            if (titled) {
                 EXPECT_EQ(*sink.items[i].title, entries[i].title);
+            }
             const std::int32_t ms =
                 entries[i].infoKnown && entries[i].lengthSeconds >= 0 ? entries[i].lengthSeconds * 1000 : -1;
             EXPECT_EQ(sink.items[i].lengthMs, ms);
