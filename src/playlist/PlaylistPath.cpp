@@ -224,6 +224,9 @@ std::optional<std::u16string> FileUrlToPath(std::u16string_view url) {
             return std::nullopt;
         path = u"\\\\" + PercentDecode(rest);
     }
+    // An escape that decodes to a control character names no file: the text stays an address.
+    if (std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20; }))
+        return std::nullopt;
     if (HasDriveLetter(path) || IsNetworkPath(path)) {
         for (char16_t &c : path) {
             if (c == u'/')

@@ -63,7 +63,8 @@ inline constexpr std::size_t kSniffBytes = 12;
 
 // "file:///C:/a%20b.mp3" -> "C:\a b.mp3", "file://server/share/x" -> "\\server\share\x",
 // "file://localhost/..." as "file:///...". Percent escapes are UTF-8 bytes; a run that is not
-// valid UTF-8 is taken in the ANSI code page. nullopt for anything that is not a file address.
+// valid UTF-8 is taken in the ANSI code page. nullopt for anything that is not a file address,
+// and for one whose escapes decode to control characters.
 [[nodiscard]] std::optional<std::u16string> FileUrlToPath(std::u16string_view url);
 
 // The form a writer stores for path against baseDir (the playlist's folder, or the default

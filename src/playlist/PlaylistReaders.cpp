@@ -466,6 +466,8 @@ std::vector<std::u16string> ReadReference(ByteSource &source) {
         if (found == refs.end() || EqualsNoCase(found->second, std::u16string_view(u"?")))
             break;
         std::u16string value = found->second;
+        if (value.empty())
+            continue; // an empty value names nothing; the numbering goes on
         if (StartsWithNoCase(value, u"http://")) {
             const std::size_t mark = value.find_last_of(u"/.");
             if (mark == std::u16string::npos || value[mark] == u'/')

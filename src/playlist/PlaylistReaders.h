@@ -71,9 +71,9 @@ ReadResult ReadM3u(ByteSource &source, const ReadOptions &options, PlaylistItemS
 ReadResult ReadPls(ByteSource &source, const ReadOptions &options, PlaylistItemSink &sink);
 
 // The "[Reference]" stub: values of Ref1, Ref2, ... up to the first missing one (or one that
-// is "?"), each at most 1039 characters; an "http://" value whose last '/' or '.' is a '/' (or
-// that has neither) gets a type hint ("&=.wma" after a '?', else "?.wma"). UTF-16 (with its
-// byte order mark), UTF-8 (with its mark) or ANSI text.
+// is "?"), each at most 1039 characters, empty values skipped; an "http://" value whose last
+// '/' or '.' is a '/' (or that has neither) gets a type hint ("&=.wma" after a '?', else
+// "?.wma"). UTF-16 (with its byte order mark), UTF-8 (with its mark) or ANSI text.
 [[nodiscard]] std::vector<std::u16string> ReadReference(ByteSource &source);
 
 // The reader for a type hint (".m3u", ".m3u8", ".pls"), or for the content when its first

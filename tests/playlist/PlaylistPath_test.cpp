@@ -118,6 +118,8 @@ TEST(PlaylistPath, ResolvesListEntries) {
         // Escapes that are not UTF-8 are ANSI bytes; a broken escape stays as it is.
         {u"file:///C:/%CF%E5%F1%ED%FF.mp3", u"", u"C:\\Песня.mp3"},
         {u"file:///C:/100%.mp3", u"", u"C:\\100%.mp3"},
+        // An escape for a control character names no file: the address stays as it is.
+        {u"file:///C:/a%0Ab.mp3", u"C:\\", u"file:///C:/a%0Ab.mp3"},
     };
     for (const Case &c : kCases)
         EXPECT_EQ(ResolveEntryPath(c.entry, c.base), c.resolved) << U8(c.entry);

@@ -150,6 +150,7 @@ TEST(PlaylistReaders, ReferenceStubs) {
     EXPECT_EQ(refs, expected);
     EXPECT_TRUE(read("[Reference]\r\nRef2=http://x/\r\n").empty());
     EXPECT_TRUE(read("[Reference]\r\nRef1=?\r\nRef2=http://x/\r\n").empty());
+    EXPECT_EQ(read("[Reference]\r\nRef1=\r\nRef2=mms://x\r\n"), std::vector<std::u16string>{u"mms://x"});
     // UTF-16 with its mark, as the profile functions write it.
     std::string utf16 = "\xFF\xFE";
     for (const char16_t c : std::u16string(u"[Reference]\r\nRef1=C:\\Песня.wma\r\n")) {
