@@ -255,20 +255,26 @@ std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view bas
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
     if (base.empty() || IsUrl(path) || IsNetworkPath(path))
         return std::u16string(path);
-    std::u16string reduced;
+    // The reduced form is kept only when ResolveEntryPath gives the path back; worked out here
+    // without building the resolved text (the fuzz target checks the two agree).
+    std::u16string_view reduced;
+    bool resolvesBack = false;
     if (path.size() > base.size() + 1 && IsPathSeparator(path[base.size()]) &&
-        PathKey(path.substr(0, base.size())) == PathKey(base)) {
-        reduced = std::u16string(path.substr(base.size() + 1));
+        SamePath(path.substr(0, base.size()), base)) {
+        // Joined to the base again, unless it reads as absolute on its own.
+        reduced = path.substr(base.size() + 1);
+        resolvesBack = !reduced.empty() && !IsPathSeparator(reduced.front()) &&
+                       !HasDriveLetter(reduced) && !IsUrl(reduced);
     } else if (HasDriveLetter(path) && HasDriveLetter(base) && path.size() > 2 &&
                IsPathSeparator(path[2]) && FoldLetter(path[0]) == FoldLetter(base[0])) {
-        reduced = std::u16string(path.substr(2));
-    } else {
-        return std::u16string(path);
+        // Takes the base's drive again, unless it reads as a network path.
+        reduced = path.substr(2);
+        resolvesBack = !IsNetworkPath(reduced);
     }
-    const bool blank = reduced.find_first_not_of(u" \t") == std::u16string::npos;
-    if (blank || IsUrl(reduced) || !SamePath(ResolveEntryPath(reduced, baseDir), path))
+    const bool blank = reduced.find_first_not_of(u" \t") == std::u16string_view::npos;
+    if (!resolvesBack || blank)
         return std::u16string(path);
-    return reduced;
+    return std::u16string(reduced);
 }
 
 std::u16string PathKey(std::u16string_view path) {
@@ -282,7 +288,25 @@ std::u16string PathKey(std::u16string_view path) {
 }
 
 bool SamePath(std::u16string_view a, std::u16string_view b) {
-    return PathKey(a) == PathKey(b);
+    // PathKey's comparison without building the keys: trailing separators do not count.
+    const auto trimmed = [](std::u16string_view p) {
+        while (p.size() > 1 && IsPathSeparator(p.back()) && !(p.size() == 3 && p[1] == u':'))
+            p.remove_suffix(1);
+        return p;
+    };
+    a = trimmed(a);
+    b = trimmed(b);
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i];
+        const char16_t y = b[i];
+        if (x == y || (IsPathSeparator(x) && IsPathSeparator(y)))
+            continue;
+        if (FoldLetter(x) != FoldLetter(y))
+            return false;
+    }
+    return true;
 }
 
 } // namespace velmor

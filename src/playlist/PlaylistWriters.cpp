@@ -52,21 +52,25 @@ std::u16string_view WholePath(std::u16string_view path) {
     return path;
 }
 
-void Line(std::string &out, std::string_view text) {
-    out += text;
-    out += "\r\n";
+template <typename Out> void Line(Out &out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back('\r');
+    out.push_back('\n');
 }
 
-} // namespace
+template <typename Out> void Append(Out &out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 
-std::string FormatM3uList(std::span<const WritableEntry> entries, ListEncoding encoding,
-                          const WriteOptions &options) {
+template <typename Out>
+void WriteM3u(Out &out, std::span<const WritableEntry> entries, ListEncoding encoding,
+              const WriteOptions &options) {
     const Encoder encoder(encoding, options);
-    std::string out;
     out.reserve(16 + entries.size() * 96);
     if (encoding == ListEncoding::Utf8)
-        out += kBom;
+        Append(out, kBom);
     Line(out, "#EXTM3U");
+    std::string info;
     for (const WritableEntry &entry : entries) {
         const std::u16string_view whole = WholePath(entry.path);
         if (whole.empty())
@@ -80,13 +84,22 @@ std::string FormatM3uList(std::span<const WritableEntry> entries, ListEncoding e
             path = u".\\" + path;
         if (entry.infoKnown) {
             const std::int32_t length = entry.lengthSeconds < -1 ? -1 : entry.lengthSeconds;
-            out += "#EXTINF:";
-            out += std::to_string(length);
-            out += ',';
-            Line(out, encoder.Title(OneLine(entry.title)));
+            info = "#EXTINF:";
+            info += std::to_string(length);
+            info += ',';
+            info += encoder.Title(OneLine(entry.title));
+            Line(out, info);
         }
         Line(out, encoder.Path(path));
     }
+}
+
+} // namespace
+
+std::string FormatM3uList(std::span<const WritableEntry> entries, ListEncoding encoding,
+                          const WriteOptions &options) {
+    std::string out;
+    WriteM3u(out, entries, encoding, options);
     return out;
 }
 
@@ -136,13 +149,15 @@ bool SavePlaylistFile(FileSystem &fs, std::u16string_view path,
         options.baseDir.clear();
     else if (options.baseDir.empty())
         options.baseDir = ownFolder;
-    const std::string text =
-        format == SaveFormat::Pls
-            ? FormatPlsList(entries, options)
-            : FormatM3uList(entries,
-                            format == SaveFormat::M3uUtf8 ? ListEncoding::Utf8 : ListEncoding::Ansi,
-                            options);
-    return fs.WriteFileReplacing(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    std::vector<std::uint8_t> bytes;
+    if (format == SaveFormat::Pls) {
+        const std::string text = FormatPlsList(entries, options);
+        bytes.assign(text.begin(), text.end());
+    } else {
+        WriteM3u(bytes, entries,
+                 format == SaveFormat::M3uUtf8 ? ListEncoding::Utf8 : ListEncoding::Ansi, options);
+    }
+    return fs.WriteFileReplacing(path, bytes);
 }
 
 } // namespace velmor
