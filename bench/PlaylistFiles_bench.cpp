@@ -9,8 +9,8 @@
 #include "playlist/PlaylistManagerService.h"
 #include "playlist/PlaylistReaders.h"
 #include "playlist/PlaylistWriters.h"
-#include "services/Mt19937.h"
-#include "services/RandomNumberApi.h"
+#include "base/Mt19937.h"
+#include "base/Random.h"
 
 #include <cstdio>
 #include <filesystem>

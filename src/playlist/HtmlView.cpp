@@ -1,7 +1,7 @@
 // The HTML view of HtmlView.h.
 #include "playlist/HtmlView.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The path loader of PlaylistLoader.h.
 #include "playlist/PlaylistLoader.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "playlist/PlaylistPath.h"
 #include "playlist/PlaylistReaders.h"

@@ -1,7 +1,7 @@
 // The playlist-manager service of PlaylistManagerService.h.
 #include "playlist/PlaylistManagerService.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "playlist/PlaylistPath.h"
 #include "playlist/PlaylistReaders.h"
 #include "velmor/PlaylistManagerApi.h"

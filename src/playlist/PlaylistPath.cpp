@@ -1,7 +1,7 @@
 // The path rules of PlaylistPath.h.
 #include "playlist/PlaylistPath.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The playlist readers of PlaylistReaders.h.
 #include "playlist/PlaylistReaders.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "playlist/PlaylistPath.h"
 

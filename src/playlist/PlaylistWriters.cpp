@@ -1,7 +1,7 @@
 // The playlist writers of PlaylistWriters.h.
 #include "playlist/PlaylistWriters.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "playlist/PlaylistPath.h"

@@ -2,7 +2,7 @@
 // and inode, so a link back to a parent is recognised).
 #include "playlist/native/PlaylistFileAccessNative.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <sys/stat.h>
 

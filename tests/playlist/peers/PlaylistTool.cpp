@@ -7,7 +7,7 @@
 //   playlist_tool bookmarks-xml XML         bookmarks on stdin: "path<TAB>title" (UTF-8; stored
 //                                          in the ANSI code page as the bookmark file holds them)
 // Text on stdin and stdout is UTF-8; paths are host paths.
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/native/FileSystemNative.h"
 #include "playlist/Bookmarks.h"
