@@ -55,7 +55,8 @@ public:
     [[nodiscard]] virtual Kind KindOf(std::u16string_view path) = 0;
     // Null when the file cannot be opened.
     [[nodiscard]] virtual std::unique_ptr<ByteSource> OpenRead(std::u16string_view path) = 0;
-    // The folder's entries ("." and ".." left out) in any order; nullopt when it cannot be read.
+    // The folder's files and subfolders ("." and ".." left out) in any order; nullopt when it
+    // cannot be read.
     [[nodiscard]] virtual std::optional<std::vector<FolderEntry>>
     ListFolder(std::u16string_view path) = 0;
     // The identity of the folder a path leads to (links followed); nullopt when unknown.

@@ -4,6 +4,7 @@
 // through the download seam, and a whole load into the model with one change notice.
 #include "playlist/PlaylistLoader.h"
 
+#include "../platform/MemoryFileSystem.h"
 #include "PlaylistFilesTestSupport.h"
 #include "PlaylistTestSupport.h"
 #include "playlist/ModelLoaderTarget.h"
@@ -317,6 +318,42 @@ TEST(PlaylistLoader, LoadsIntoTheModelWithOneNotice) {
     EXPECT_EQ(playlist.Path(4999), u"C:\\L\\f4999.mp3");
     EXPECT_EQ(playlist.Title(4999), u"T4999");
     EXPECT_EQ(playlist.Length(4999), 4999);
+}
+
+// The player's own list, loaded at start and written at close with nothing changed in between,
+// comes back byte for byte.
+TEST(PlaylistLoader, DefaultListSurvivesLoadAndSaveByteForByte) {
+    const std::string list = "\xEF\xBB\xBF#EXTM3U\r\n"
+                             "#EXTINF:61,\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F, one\r\n"
+                             "a.mp3\r\n"
+                             "sub dir\\b & c.mp3\r\n"
+                             "#EXTINF:-1,No length\r\n"
+                             "\\rooted\\c.mp3\r\n"
+                             "D:\\other\\d.mp3\r\n"
+                             "C:\\Base\\#hash.mp3\r\n"
+                             "\\\\server\\share\\e.mp3\r\n"
+                             "#EXTINF:-1,Radio\r\n"
+                             "http://radio.example/stream?x=1\r\n";
+    Rig rig;
+    rig.settings.listBase = u"C:\\Base";
+    rig.files.AddFile(u"C:\\Prog\\Velmor.m3u8", list);
+    testing::SeededRandom random;
+    Playlist playlist(random);
+    LoaderServices services;
+    services.playlistManager = &rig.service;
+    {
+        ModelLoaderTarget target(playlist);
+        PlaylistLoader loader(target, rig.files, services, rig.settings);
+        EXPECT_EQ(loader.LoadPlaylist(u"C:\\Prog\\Velmor.m3u8", u".m3u8", 1, true), 0);
+    }
+    ASSERT_EQ(playlist.Count(), 7);
+    ::velmor::testing::MemoryFileSystem fs;
+    WriteOptions options;
+    options.baseDir = rig.settings.listBase;
+    ASSERT_TRUE(SavePlaylistFile(fs, u"C:\\Prog\\Velmor.m3u8", WritableEntriesOf(playlist), true,
+                                 options));
+    const std::vector<std::uint8_t> &saved = fs.files.at(u"C:\\Prog\\Velmor.m3u8");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), list);
 }
 
 TEST(PlaylistLoader, AllowedCurtains) {

@@ -69,10 +69,14 @@ public:
         for (; it != stdfs::directory_iterator(); it.increment(ec)) {
             if (ec)
                 break;
+            // Only files and folders: a link that leads nowhere (or to itself) is neither.
             std::error_code kindError;
+            const stdfs::file_status status = it->status(kindError);
+            if (kindError || (!stdfs::is_regular_file(status) && !stdfs::is_directory(status)))
+                continue;
             FolderEntry entry;
             entry.name = Utf8ToUtf16(it->path().filename().string());
-            entry.isFolder = it->is_directory(kindError) && !kindError;
+            entry.isFolder = stdfs::is_directory(status);
             entries.push_back(std::move(entry));
         }
         return entries;
