@@ -388,8 +388,9 @@ TEST(MainWindowModel, PositionBarIsInactiveWithoutAKnownLength) {
         EXPECT_EQ(rig.actions.log, (Lines{"drag begin 100,76", "drag end 100,76"}));
         rig.model.OnTimer(MainTimer::Position);
         EXPECT_EQ(rig.model.Face().positionPressed, false);
-        if (c.length <= 0)
+        if (c.length <= 0) {
             EXPECT_FALSE(rig.model.Face().positionShown);
+        }
     }
 }
 
