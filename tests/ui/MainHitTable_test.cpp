@@ -4,7 +4,7 @@
 #include "ui/MainHitTable.h"
 #include "ui/MainSettings.h"
 
-#include "core/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 
 #include <gtest/gtest.h>
 

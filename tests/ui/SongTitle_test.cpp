@@ -2,6 +2,8 @@
 // bitmap-font layout with its cut edges and padding.
 #include "ui/SongTitle.h"
 
+#include "base/Product.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,15 @@ TEST(SongTitle, TextForEachKindOfItem) {
         in.version = u"5.5";
         EXPECT_EQ(BuildSongTitle(in), c.text);
     }
+}
+
+TEST(SongTitle, EmptyTitleNamesTheProductAsTheBuildVersionsIt) {
+    EXPECT_EQ(kVersionText, VELMOR_PROJECT_VERSION) << "the version resource says otherwise";
+    SongTitleInput in;
+    in.productName = kProductName;
+    const std::u16string version(kVersionText.begin(), kVersionText.end());
+    in.version = version;
+    EXPECT_EQ(BuildSongTitle(in), kAppTitle);
 }
 
 TEST(SongTitle, ScrollPeriodAndOffsets) {
