@@ -172,6 +172,8 @@ public:
     void SetStreamInfo(int bitrateKbps, int sampleRateKhz, int channels);
     void SetSynchronized(bool synchronized);
 
+    // Playback events, each after the player's state has changed (State() already tells the
+    // new one); a new item's SetSongTitle comes before its PlaybackStarted.
     void PlaybackStarted();
     void PlaybackPaused(bool paused);
     void PlaybackStopped();

@@ -5,6 +5,7 @@
 #include "ui/MainSettings.h"
 
 #include "config/ConfigKeys.h"
+#include "playback/PlaybackController.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,28 @@ TEST(MainHitTable, CommandTableIsSortedAndTheModifiersFollowTheirPattern) {
     };
     for (const Case &c : kCases)
         EXPECT_EQ(Number(TransportCommand(c.button, c.shift, c.ctrl)), c.command);
+
+    // Until both live in the player's one command table, the numbers that playback control
+    // handles agree with the ones the window issues.
+    struct Same {
+        MainCommand command;
+        int playback;
+    };
+    constexpr Same kSame[] = {
+        {MainCommand::Previous, playcmd::kPrevious},
+        {MainCommand::Play, playcmd::kPlay},
+        {MainCommand::Pause, playcmd::kPause},
+        {MainCommand::Stop, playcmd::kStop},
+        {MainCommand::Next, playcmd::kNext},
+        {MainCommand::BackFiveSeconds, playcmd::kBack5sAlias},
+        {MainCommand::FadeOutStop, playcmd::kFadeStop},
+        {MainCommand::ForwardFiveSeconds, playcmd::kForward5sAlias},
+        {MainCommand::StartOfList, playcmd::kFirst},
+        {MainCommand::StopAfterCurrent, playcmd::kStopAfterCurrent},
+        {MainCommand::EndOfList, playcmd::kLast},
+    };
+    for (const Same &same : kSame)
+        EXPECT_EQ(Number(same.command), same.playback);
 }
 
 TEST(MainHitTable, CursorSlots) {
