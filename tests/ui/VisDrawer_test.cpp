@@ -121,6 +121,26 @@ TEST(VisDrawer, SilenceShowsPeakDotsExceptAtDoubleSize) {
     }
 }
 
+TEST(VisDrawer, PeakDotsOnlyWithPeaksOn) {
+    for (const VisArea area : {VisArea::Normal, VisArea::Double, VisArea::Shade,
+                               VisArea::ShadeDouble}) {
+        VisSurface s;
+        VisDrawer vis;
+        VisStyle style = Analyser(kThin);
+        style.peaks = false;
+        vis.DrawVisualization(Data({15, 15, 7, 7, 0, 0}), true, area, style, s);
+        for (std::uint8_t p : s.pixels)
+            ASSERT_NE(p, kVisPeak) << static_cast<int>(area);
+        EXPECT_EQ(vis.PeakLevel(0), 3837) << "the peaks are kept all the same";
+    }
+    VisSurface s;
+    VisDrawer vis;
+    VisStyle style = Analyser(kThin);
+    style.peaks = false;
+    vis.DrawVisualization(Data({5}), true, VisArea::Normal, style, s);
+    EXPECT_EQ(Column(s, VisArea::Normal, 0), "hgfed01010101010");
+}
+
 TEST(VisDrawer, BarsFallByTheFallSpeedAndPeaksFallEverFaster) {
     VisDrawer vis;
     VisSurface s;
@@ -135,6 +155,26 @@ TEST(VisDrawer, BarsFallByTheFallSpeedAndPeaksFallEverFaster) {
         vis.DrawVisualization(Data({0}), k % 2 == 0, VisArea::Normal, Analyser(kThin), s);
         EXPECT_EQ(vis.BarLevel(0), 240 - 12 * static_cast<int>(k + 1));
         EXPECT_EQ(vis.PeakLevel(0), peaks[k]);
+    }
+    // "sa_peak_falloff" picks the acceleration: 1.05 and 1.6 at the ends of its table.
+    struct Acceleration {
+        int index;
+        std::vector<int> peaks;
+    };
+    const Acceleration kAccelerations[] = {
+        {0, {3837, 3834, 3831, 3828, 3825, 3822}},
+        {4, {3837, 3833, 3826, 3814, 3795, 3764}},
+        {7, {3837, 3833, 3826, 3814, 3795, 3764}},
+    };
+    for (const Acceleration &a : kAccelerations) {
+        VisDrawer v;
+        std::vector<int> seen;
+        for (int k = 0; k < 6; ++k) {
+            v.DrawVisualization(Data({k == 0 ? 15 : 0}), false, VisArea::Normal,
+                                {1, kThin, 2, true, a.index}, s);
+            seen.push_back(v.PeakLevel(0));
+        }
+        EXPECT_EQ(seen, a.peaks) << a.index;
     }
     // The other speeds, and out-of-range indices limited to the table.
     struct Case {
