@@ -10,6 +10,7 @@
 #include "core/win32/MainWindow.h"
 #include "core/win32/ResourceModule.h"
 #include "core/win32/Subsystems.h"
+#include "skin/win32/SkinRuntime.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
@@ -87,6 +88,8 @@ struct App {
     UINT wheelMessage = 0;
     MessageRouting routing;
     std::unique_ptr<MainWindow> mainWindow;
+    // The skin in force (after the configuration is read; see core/win32/SkinStartup).
+    std::unique_ptr<SkinRuntime> skin;
     bool ole = false;
 
     std::u16string String(int id) { return resources ? resources->String(id) : u""; }

@@ -3,6 +3,7 @@
 
 #include "core/Cleanup.h"
 #include "core/win32/App.h"
+#include "core/win32/SkinStartup.h"
 #include "platform/win32/WideText.h"
 #include "ipc/win32/UserMessages.h"
 #include "resource.h"
@@ -282,7 +283,7 @@ void MainWindow::Shutdown(bool endOfSession) {
     app_.routing.SetOwnWindow(MessageRouting::kVideo, nullptr);
     equalizer_ = playlist_ = nullptr;
     later.ReleaseDrawing();
-    RemoveScratch(app_, app_.paths.skinScratch, SkinCleanupKey(app_.className));
+    StopSkin(app_);
     // The preference keys are saved too only while their dialog is open.
     if (app_.config)
         (void)app_.config->WriteAll(later.PreferencesOpen() ? 2 : 1);

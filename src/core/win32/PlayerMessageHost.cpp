@@ -7,6 +7,7 @@
 #include "ipc/win32/UserMessages.h"
 #include "platform/CodePage.h"
 #include "core/win32/HostSubsystems.h"
+#include "core/win32/SkinStartup.h"
 #include "host/win32/InputCallbacks.h"
 
 #include <algorithm>
@@ -232,6 +233,9 @@ bool PlayerMessageHost::OnCommand(int id) {
         return true;
     case kCommandManualAdvance:
         ToggleFlag(Key::pladv);
+        return true;
+    case kCommandReloadSkin:
+        ReloadSkin(app_);
         return true;
     default:
         return controller_ && controller_->Command(id);
@@ -518,7 +522,8 @@ void PlayerMessageHost::ChangeSkin(std::u16string_view name) {
     if (!app_.config)
         return;
     app_.config->SetWide(Key::skin, name);
-    // The skin loader reloads here (command 40291) once skins exist.
+    if (window_)
+        PostMessageW(window_, WM_COMMAND, kCommandReloadSkin, 0);
 }
 
 TitleHost &PlayerMessageHost::Titles() {
@@ -586,7 +591,10 @@ void PlayerMessageHost::SetCaption(std::u16string_view caption, ChangeKind kind)
 
 // The skinned main window draws these; until it exists there is nothing to show them on.
 void PlayerMessageHost::ShowPlayState(PlayStatus) {}
-void PlayerMessageHost::ShowStarted(bool) {}
+// A new item: with `randskin` on the skin changes with it.
+void PlayerMessageHost::ShowStarted(bool) {
+    PickRandomSkin(app_);
+}
 void PlayerMessageHost::ShowTime(int) {}
 void PlayerMessageHost::SetStopAfterCurrentMarks(bool) {}
 void PlayerMessageHost::OpenFiles() {}

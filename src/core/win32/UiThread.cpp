@@ -8,6 +8,7 @@
 #include "core/win32/HandOver.h"
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
+#include "core/win32/SkinStartup.h"
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 #include "resource.h"
@@ -241,6 +242,8 @@ std::optional<int> BringUp(App &app) {
         ShowSplash(app);
     // 18.
     later.RefreshTitle();
+    // The skin, before the windows that draw with it.
+    StartSkin(app);
     // 19. The other classes and windows.
     if (!app.mainWindow->CreateOtherWindows()) {
         FailInitialisation(app);
