@@ -37,9 +37,10 @@ public:
         return true;
     }
     bool CreateDirectoryExclusive(std::u16string_view) override { return true; }
-    std::optional<std::vector<DirectoryEntry>> ListDirectory(std::u16string_view) override {
-        return std::nullopt;
-    }
+    std::vector<DirectoryEntry> List(std::u16string_view, std::u16string_view) override { return {}; }
+    std::optional<std::u16string> ShortPath(std::u16string_view) override { return std::nullopt; }
+    std::optional<std::u16string> FullPath(std::u16string_view) override { return std::nullopt; }
+    bool SetWorkingDirectory(std::u16string_view) override { return false; }
 };
 
 void CheckTarget(const std::optional<std::u16string> &target) {

@@ -2,6 +2,7 @@
 // make reads or writes fail to see how callers cope.
 #pragma once
 
+#include "base/CaseFold.h"
 #include "platform/FileSystem.h"
 
 #include <map>
@@ -17,6 +18,9 @@ public:
     bool failReads = false;
     bool failWrites = false;
     int writes = 0;
+    // Short forms the platform would give, and the current directory.
+    std::map<std::u16string, std::u16string> shortPaths;
+    std::u16string currentDir = u"C:\\";
 
     void Put(const std::u16string &path, std::string_view text) {
         files[path] = std::vector<std::uint8_t>(text.begin(), text.end());
@@ -61,24 +65,45 @@ public:
     bool CreateDirectoryExclusive(std::u16string_view path) override {
         return exclusiveDirs.insert(std::u16string(path)).second;
     }
-    // The files directly inside path and the first parts of deeper ones (as directories), in
-    // name order.
-    std::optional<std::vector<DirectoryEntry>> ListDirectory(std::u16string_view path) override {
-        std::u16string prefix(path);
+    // The files directly in dir, and the folders their paths imply, sorted by path.
+    std::vector<DirectoryEntry> List(std::u16string_view dir,
+                                     std::u16string_view pattern) override {
+        std::u16string prefix(dir);
         if (!prefix.empty() && prefix.back() != u'\\')
             prefix += u'\\';
         std::vector<DirectoryEntry> entries;
-        std::set<std::u16string> seen;
-        for (const auto &[name, bytes] : files) {
-            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        std::set<std::u16string> folders;
+        for (const auto &[path, bytes] : files) {
+            if (!StartsWithNoCase(path, prefix))
                 continue;
-            const std::u16string rest = name.substr(prefix.size());
-            const std::size_t cut = rest.find(u'\\');
-            const std::u16string first = rest.substr(0, cut);
-            if (seen.insert(first).second)
-                entries.push_back({first, cut != std::u16string::npos});
+            const std::u16string rest = path.substr(prefix.size());
+            const std::size_t slash = rest.find(u'\\');
+            const std::u16string name = rest.substr(0, slash);
+            if (!MatchesWildcard(name, pattern))
+                continue;
+            if (slash == std::u16string::npos)
+                entries.push_back({name, false, false});
+            else if (folders.insert(name).second)
+                entries.push_back({name, true, false});
         }
         return entries;
+    }
+    std::optional<std::u16string> ShortPath(std::u16string_view path) override {
+        const auto it = shortPaths.find(std::u16string(path));
+        if (it == shortPaths.end())
+            return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::u16string> FullPath(std::u16string_view path) override {
+        if ((!path.empty() && path[0] == u'\\') || (path.size() >= 2 && path[1] == u':'))
+            return std::u16string(path);
+        return currentDir + std::u16string(path);
+    }
+    bool SetWorkingDirectory(std::u16string_view dir) override {
+        currentDir = std::u16string(dir);
+        if (currentDir.empty() || currentDir.back() != u'\\')
+            currentDir += u'\\';
+        return true;
     }
 };
 
