@@ -59,7 +59,7 @@ typedef DspHeader *(VELMOR_CDECL *VelmorDspGetHeader2Function)(void);
 #define VELMOR_DSP_EXPORT_NAME "velmorDSPGetHeader2"
 
 #if VELMOR_ABI_I686
-VELMOR_SDK_ASSERT(sizeof(DspModule) == 36, "DspModule is 9 words");
+VELMOR_SDK_ASSERT(sizeof(DspModule) == 32, "DspModule is 8 words");
 VELMOR_SDK_ASSERT(offsetof(DspModule, description) == 0, "DspModule.description");
 VELMOR_SDK_ASSERT(offsetof(DspModule, parentWindow) == 4, "DspModule.parentWindow");
 VELMOR_SDK_ASSERT(offsetof(DspModule, moduleHandle) == 8, "DspModule.moduleHandle");
