@@ -355,6 +355,9 @@ int Play(int argc, wchar_t **argv) {
     PrintTimes("times");
     g_input->stop();
     g_input->quit();
+    // As the player at its end: the output's quit (the capture output has none).
+    if (output != &capture && output->quit)
+        output->quit();
     CaptureLock lock;
     std::ofstream out(capturePath, std::ios::binary);
     out.write(reinterpret_cast<const char *>(g_captured.data()),
