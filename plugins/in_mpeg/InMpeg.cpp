@@ -6,7 +6,7 @@
 
 #include "MpegFile.h"
 #include "decoder_shell/PlaybackThread.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "media/Id3.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 #include "core/LangPack.h"
 
 #include "core/AppPaths.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 
