@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kMaxGainDb = 60;
 constexpr double kMaxPeak = 100;
+constexpr double kMinPeak = 0.001; // -60 dB: a quieter peak would ask for more than 60 dB
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -94,7 +95,7 @@ std::optional<double> ParseReplayGainDb(std::string_view text) {
 std::optional<double> ParseReplayGainPeak(std::string_view text) {
     std::string_view rest;
     const std::optional<double> value = ParseNumber(Trim(text), rest);
-    if (!value || !Trim(rest).empty() || !(*value > 0) || *value > kMaxPeak)
+    if (!value || !Trim(rest).empty() || !(*value >= kMinPeak) || *value > kMaxPeak)
         return std::nullopt;
     return *value;
 }

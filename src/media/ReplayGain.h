@@ -46,8 +46,8 @@ struct ReplayGainSettings {
                                                         double nonReplayGainDb);
 
 // Tag texts: a gain is "[+|-]number[ ]dB" (the unit optional, any case, surrounding blanks
-// allowed), -60..+60 dB; a peak is a plain number above 0 and at most 100. Anything else is
-// missing.
+// allowed), -60..+60 dB; a peak is a plain number from 0.001 (-60 dB) to 100. Anything else
+// is missing, so no tag can ask for more than 60 dB of gain.
 [[nodiscard]] std::optional<double> ParseReplayGainDb(std::string_view text);
 [[nodiscard]] std::optional<double> ParseReplayGainPeak(std::string_view text);
 [[nodiscard]] ReplayGainTags ParseReplayGainTags(std::string_view trackGain,
