@@ -46,7 +46,8 @@ std::vector<std::uint8_t> LoadPcm() {
     std::vector<std::uint8_t> pcm(std::size_t(60) * kRate * kChannels * 2);
     std::mt19937 random(1);
     for (std::size_t i = 0; i < pcm.size(); i += 2) {
-        const std::int16_t s = static_cast<std::int16_t>(static_cast<int>(random() % 40000) - 20000);
+        const std::int16_t s =
+            static_cast<std::int16_t>(static_cast<int>(random() % 40000) - 20000);
         std::memcpy(pcm.data() + i, &s, 2);
     }
     return pcm;
@@ -127,13 +128,14 @@ template <class Filter> void RunFile(benchmark::State &state, Filter &&process) 
         work = Pcm();
         state.ResumeTiming();
         for (int at = 0; at < frames; at += kBlockFrames)
-            process(work.data() + std::size_t(at) * frameBytes, std::min(kBlockFrames, frames - at));
+            process(work.data() + std::size_t(at) * frameBytes,
+                    std::min(kBlockFrames, frames - at));
         benchmark::DoNotOptimize(work.data());
     }
     const double seconds = double(frames) / kRate;
     state.counters["audio_s"] = seconds;
-    state.counters["x_realtime"] = benchmark::Counter(seconds * state.iterations(),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_PlainFormulas(benchmark::State &state) {

@@ -49,8 +49,9 @@ std::uint32_t g_rate = 0;
 
 std::wstring IniPath(HWND window) {
     DWORD_PTR answer = 0;
-    if (!window || !SendMessageTimeoutW(window, WM_USER, 0, kIniPathCode,
-                                        SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &answer) ||
+    if (!window ||
+        !SendMessageTimeoutW(window, WM_USER, 0, kIniPathCode, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000,
+                             &answer) ||
         !answer)
         return {};
     wchar_t wide[MAX_PATH * 2] = {};

@@ -146,8 +146,8 @@ public:
             return -1;
         const UINT id = settings.device < 0 ? WAVE_MAPPER : static_cast<UINT>(settings.device);
         const auto open = [&](UINT device) {
-            return waveOutOpen(&wave_, device, &fmt.Format,
-                               reinterpret_cast<DWORD_PTR>(doneEvent_), 0, CALLBACK_EVENT);
+            return waveOutOpen(&wave_, device, &fmt.Format, reinterpret_cast<DWORD_PTR>(doneEvent_),
+                               0, CALLBACK_EVENT);
         };
         // A configured device that has gone (unplugged, renumbered) falls back to the system's
         // default rather than leaving the user without sound.
@@ -520,7 +520,13 @@ Device g_device;
 
 // The settings dialog, built in memory: a template of the rows below, in the dialog font, so
 // it needs no resources and creates no GDI objects of its own.
-enum ControlId : WORD { kDeviceLabel = 1001, kDeviceCombo, kBufferLabel, kBufferEdit, kGaplessCheck };
+enum ControlId : WORD {
+    kDeviceLabel = 1001,
+    kDeviceCombo,
+    kBufferLabel,
+    kBufferEdit,
+    kGaplessCheck
+};
 constexpr WORD kButtonAtom = 0x0080, kEditAtom = 0x0081, kStaticAtom = 0x0082, kComboAtom = 0x0085;
 constexpr wchar_t kTitle[] = L"Вывод на звуковое устройство";
 constexpr int kBufferDigits = 5; // kMaxBufferMs fits
@@ -657,8 +663,7 @@ bool Save(HWND dialog, const DialogState &state) {
     }
     const std::wstring deviceText = std::to_wstring(device);
     const std::wstring bufferText = std::to_wstring(bufferMs);
-    const wchar_t *gapless =
-        IsDlgButtonChecked(dialog, kGaplessCheck) == BST_CHECKED ? L"1" : L"0";
+    const wchar_t *gapless = IsDlgButtonChecked(dialog, kGaplessCheck) == BST_CHECKED ? L"1" : L"0";
     if (!WritePrivateProfileStringW(kSection, L"device", deviceText.c_str(), state.ini.c_str()) ||
         !WritePrivateProfileStringW(kSection, L"buffer_ms", bufferText.c_str(),
                                     state.ini.c_str()) ||

@@ -21,10 +21,10 @@ struct ReplayGainTags {
 
 // "replaygain_mode": what the chosen values do.
 enum class ReplayGainMode : int {
-    Gain = 0,              // the gain alone
-    GainNoClip = 1,        // the gain, lowered so the peak stays at full scale (the default)
-    Normalize = 2,         // the peak brought to full scale, whatever the gain
-    PreventClipping = 3,   // no gain; only lowered where the peak exceeds full scale
+    Gain = 0,            // the gain alone
+    GainNoClip = 1,      // the gain, lowered so the peak stays at full scale (the default)
+    Normalize = 2,       // the peak brought to full scale, whatever the gain
+    PreventClipping = 3, // no gain; only lowered where the peak exceeds full scale
 };
 
 // "replaygain_source": which pair is preferred.
@@ -32,18 +32,17 @@ enum class ReplayGainSource : int { Track = 0, Album = 1 };
 
 // The configuration items of the playback group.
 struct ReplayGainSettings {
-    bool enabled = false;                                // "replaygain"
-    ReplayGainMode mode = ReplayGainMode::GainNoClip;    // "replaygain_mode" (unknown: default)
-    ReplayGainSource source = ReplayGainSource::Track;   // "replaygain_source"
-    bool preferredOnly = false;                          // "replaygain_preferred_only"
-    double nonReplayGainDb = -6.0;                       // "replaygain_non_rg_gain"
+    bool enabled = false;                              // "replaygain"
+    ReplayGainMode mode = ReplayGainMode::GainNoClip;  // "replaygain_mode" (unknown: default)
+    ReplayGainSource source = ReplayGainSource::Track; // "replaygain_source"
+    bool preferredOnly = false;                        // "replaygain_preferred_only"
+    double nonReplayGainDb = -6.0;                     // "replaygain_non_rg_gain"
 };
 
 // The settings from the raw item values (ints as stored); unknown mode or source values fall
 // back to the defaults.
 [[nodiscard]] ReplayGainSettings MakeReplayGainSettings(bool enabled, int mode, int source,
-                                                        bool preferredOnly,
-                                                        double nonReplayGainDb);
+                                                        bool preferredOnly, double nonReplayGainDb);
 
 // Tag texts: a gain is "[+|-]number[ ]dB" (the unit optional, any case, surrounding blanks
 // allowed), -60..+60 dB; a peak is a plain number from 0.001 (-60 dB) to 100. Anything else

@@ -85,8 +85,7 @@ int AudioChain::DspProcess(void *samples, int sampleCount, int bitsPerSample, in
     const bool shaped = pcm && sampleCount > 0 && channels > 0;
     if (eq_.Active() && input_.HasCurrent() && !(input_.Flags() & kInputOwnEq) && wide) {
         if (shaped)
-            (void)eq_.Process(pcm, sampleCount, bitsPerSample, channels, sampleRate,
-                              GainFactor());
+            (void)eq_.Process(pcm, sampleCount, bitsPerSample, channels, sampleRate, GainFactor());
     } else if (GainApplies() && wide) {
         if (shaped) {
             // Through floats and straight back, with the same conversions as the equalizer.

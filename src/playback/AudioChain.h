@@ -69,8 +69,7 @@ public:
     // the equalizer is active; else 0 (the module may skip dspProcess).
     [[nodiscard]] int DspActive() const;
     // Processes one interleaved block in place; returns the sample count to write.
-    int DspProcess(void *samples, int sampleCount, int bitsPerSample, int channels,
-                   int sampleRate);
+    int DspProcess(void *samples, int sampleCount, int bitsPerSample, int channels, int sampleRate);
 
     // The playback gain factor: 10^(dB/20) when "replaygain" is on and the module does not
     // apply it itself, else 1.

@@ -22,7 +22,9 @@ typedef long long M2 __attribute__((vector_size(16)));
 constexpr double kTiny = 1e-30; // keeps the history out of denormal numbers
 constexpr double kLimit = 0.93;
 
-V2 Splat(double v) { return V2{v, v}; }
+V2 Splat(double v) {
+    return V2{v, v};
+}
 
 V2 Select(M2 mask, V2 a, V2 b) {
     return reinterpret_cast<V2>((mask & reinterpret_cast<M2>(a)) |
@@ -30,8 +32,8 @@ V2 Select(M2 mask, V2 a, V2 b) {
 }
 
 V2 Abs(V2 v) {
-    return reinterpret_cast<V2>(reinterpret_cast<M2>(v) & M2{0x7FFFFFFFFFFFFFFFLL,
-                                                            0x7FFFFFFFFFFFFFFFLL});
+    return reinterpret_cast<V2>(reinterpret_cast<M2>(v) &
+                                M2{0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL});
 }
 
 struct Stage {
@@ -367,9 +369,9 @@ void PcmToFloat(const std::uint8_t *samples, std::size_t count, int bitsPerSampl
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t *p = samples + 3 * i;
-        const std::int32_t s = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(p[2]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-            static_cast<std::uint32_t>(p[0]) << 8);
+        const std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[2]) << 24 |
+                                                         static_cast<std::uint32_t>(p[1]) << 16 |
+                                                         static_cast<std::uint32_t>(p[0]) << 8);
         out[i] = static_cast<float>(s) / 2147483648.0f * scale;
     }
 }
@@ -377,7 +379,8 @@ void PcmToFloat(const std::uint8_t *samples, std::size_t count, int bitsPerSampl
 void FloatToPcm(const float *in, std::size_t count, int bitsPerSample, std::uint8_t *samples) {
     if (bitsPerSample == 16) {
         for (std::size_t i = 0; i < count; ++i) {
-            const float v = std::clamp(std::nearbyint(in[i] * 32767.0f - 0.5f), -32768.0f, 32767.0f);
+            const float v =
+                std::clamp(std::nearbyint(in[i] * 32767.0f - 0.5f), -32768.0f, 32767.0f);
             const std::int16_t s = static_cast<std::int16_t>(v);
             std::memcpy(samples + 2 * i, &s, 2);
         }

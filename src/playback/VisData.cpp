@@ -168,8 +168,8 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
     }
     const float scale =
         e.replayGain ? static_cast<float>(0.5 / std::pow(10.0, 0.05 * e.nonReplayGainDb)) : 0.5f;
-    const std::uint8_t kind = mode == 3 ? kAnalyzerSpectrum | kAnalyzerOscilloscope
-                                        : kAnalyzerSpectrum;
+    const std::uint8_t kind =
+        mode == 3 ? kAnalyzerSpectrum | kAnalyzerOscilloscope : kAnalyzerSpectrum;
     std::lock_guard guard(analyzerLock_);
     if (analyzerStamps_.empty())
         return;
@@ -196,8 +196,9 @@ int VisData::AnalyzerAdd(const std::uint8_t *data, std::int32_t timestampMs, std
     if (analyzerStamps_.empty())
         return 1;
     // A plug-in's kind 3 stores the spectrum alone; the host's own frames carry both.
-    std::uint8_t stored = static_cast<std::uint8_t>(
-        kind & kAnalyzerHostBoth ? kind & 3 : kind == 3 ? 1 : kind & 0xFF);
+    std::uint8_t stored = static_cast<std::uint8_t>(kind & kAnalyzerHostBoth ? kind & 3
+                                                    : kind == 3              ? 1
+                                                                             : kind & 0xFF);
     std::uint8_t frame[kAnalyzerFrameBytes] = {};
     if (data) {
         const std::uint8_t *from = data;
@@ -335,8 +336,8 @@ bool VisData::PickAnalyzerFrame(std::int32_t t, int wantedKind, std::uint8_t *fr
     const std::uint32_t p = idleCounter_ % 150;
     frame[p < 75 ? p : 149 - p] = 15;
     for (int i = 0; i < kAnalyzerBands; ++i)
-        frame[kAnalyzerBands + i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(
-            std::trunc(7 * std::sin((double(idleCounter_) + i) * 0.1))));
+        frame[kAnalyzerBands + i] = static_cast<std::uint8_t>(
+            static_cast<std::int8_t>(std::trunc(7 * std::sin((double(idleCounter_) + i) * 0.1))));
     ++idleCounter_;
     return true;
 }

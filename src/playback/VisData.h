@@ -38,12 +38,12 @@ inline constexpr std::uint32_t kAnalyzerHostBoth = 0x80000000u;
 
 // The host's view of the playback that the producers and consumers need.
 struct VisEnvironment {
-    int analyzerMode = 1;           // "sa" as last set: 0 off, 1 spectrum, 2 oscilloscope, 4
-    bool exportMode = false;        // a plug-in switched the frame export on (IPC 800)
-    bool mainWindowClosed = false;  // with the playlist editor open, mode 4 is answered as 1
+    int analyzerMode = 1;          // "sa" as last set: 0 off, 1 spectrum, 2 oscilloscope, 4
+    bool exportMode = false;       // a plug-in switched the frame export on (IPC 800)
+    bool mainWindowClosed = false; // with the playlist editor open, mode 4 is answered as 1
     bool playlistEditorOpen = false;
-    bool replayGain = false;        // "replaygain"
-    float nonReplayGainDb = -6.0f;  // "replaygain_non_rg_gain"
+    bool replayGain = false;       // "replaygain"
+    float nonReplayGainDb = -6.0f; // "replaygain_non_rg_gain"
 };
 
 // Thread: producers (Open, Close, AnalyzerAddPcm, AnalyzerAdd, VisAddPcm, VisAdd, VisSetInfo)

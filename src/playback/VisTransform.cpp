@@ -133,9 +133,8 @@ float SampleToFloat(const std::uint8_t *samples, std::size_t index, int bitsPerS
     }
     case 24: {
         const std::uint8_t *p = samples + 3 * index;
-        const auto s = static_cast<std::int32_t>(std::uint32_t(p[2]) << 24 |
-                                                 std::uint32_t(p[1]) << 16 |
-                                                 std::uint32_t(p[0]) << 8);
+        const auto s = static_cast<std::int32_t>(
+            std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 8);
         return static_cast<float>(s) / 2147483648.0f;
     }
     default:
@@ -167,8 +166,8 @@ std::array<std::uint8_t, 2> LevelMeter::Run(const std::uint8_t *samples, int cha
         const int source = std::min(c, channels - 1);
         float l = level[c];
         for (int i = 0; i < kVisPoints; ++i) {
-            const float x = static_cast<float>(
-                std::abs(SampleTopByte(samples, std::size_t(i) * channels + source, bitsPerSample)));
+            const float x = static_cast<float>(std::abs(
+                SampleTopByte(samples, std::size_t(i) * channels + source, bitsPerSample)));
             const float k = x > l ? attack : release;
             l = l * (1 - k) + k * x;
         }

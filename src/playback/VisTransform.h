@@ -12,8 +12,8 @@ namespace velmor {
 
 inline constexpr int kVisFftSize = 512;
 inline constexpr int kVisBins = 256;
-inline constexpr int kVisPoints = 576;        // samples per channel in one vis call
-inline constexpr int kAnalyzerBands = 75;     // spectrum bands and oscilloscope points
+inline constexpr int kVisPoints = 576;          // samples per channel in one vis call
+inline constexpr int kAnalyzerBands = 75;       // spectrum bands and oscilloscope points
 inline constexpr int kAnalyzerFrameBytes = 150; // spectrum, then oscilloscope
 
 // Computed once, on first use.
@@ -49,7 +49,8 @@ void AnalyzerSpectrum(const float *left, const float *right, float scale, std::u
 // Reads one sample as the most significant byte, signed (8-bit: x - 128).
 [[nodiscard]] int SampleTopByte(const std::uint8_t *samples, std::size_t index, int bitsPerSample);
 // One sample as a float: 8-bit (x - 128) / 128, 16-bit x / 32768, 24-bit as the equalizer.
-[[nodiscard]] float SampleToFloat(const std::uint8_t *samples, std::size_t index, int bitsPerSample);
+[[nodiscard]] float SampleToFloat(const std::uint8_t *samples, std::size_t index,
+                                  int bitsPerSample);
 
 // The 75-point oscilloscope of 576 interleaved samples: point i is the mean over the channels
 // of the top bytes at sample floor(i * 576 / 75), divided by 8, to the nearest integer.

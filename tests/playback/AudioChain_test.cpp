@@ -94,8 +94,8 @@ TEST(AudioChain, EqualizesThenHandsTheBlockToTheDsp) {
     EqualizerFilter reference;
     reference.Apply(Boost());
     std::vector<std::uint8_t> block = Pcm16(576, 2), expected = block;
-    ASSERT_TRUE(reference.Process(expected.data(), 576, 16, 2, 44100,
-                                  float(std::pow(10.0, -3.5 * 0.05))));
+    ASSERT_TRUE(
+        reference.Process(expected.data(), 576, 16, 2, 44100, float(std::pow(10.0, -3.5 * 0.05))));
     EXPECT_EQ(chain.DspProcess(block.data(), 576, 16, 2, 44100), 575);
     EXPECT_EQ(block, expected);
     ASSERT_EQ(dsp.blocks.size(), 1u);
@@ -129,7 +129,7 @@ TEST(AudioChain, BlocksTheHostLeavesAlone) {
         std::vector<std::uint8_t> block(std::size_t(100) * 2 * c.bits / 8, 0x41), before = block;
         EXPECT_EQ(chain.DspProcess(block.data(), 100, c.bits, 2, 44100), 99);
         EXPECT_EQ(block, before);
-        EXPECT_EQ(dsp.blocks.size(), 1u); // the DSP module still gets it
+        EXPECT_EQ(dsp.blocks.size(), 1u);             // the DSP module still gets it
         EXPECT_EQ(chain.Equalizer().FilterRate(), 0); // re-initialised when it next runs
     }
 }

@@ -267,7 +267,7 @@ TEST(EqualizerFilter, DerivedValues) {
         int value;
         float db;
     };
-    const GainCase kGains[] = {{0, 12.0f},   {31, 0.0f},   {63, -12.0f},  {30, 12.0f / 31},
+    const GainCase kGains[] = {{0, 12.0f},    {31, 0.0f},  {63, -12.0f}, {30, 12.0f / 31},
                                {32, -0.375f}, {-5, 12.0f}, {200, -12.0f}};
     for (const GainCase &g : kGains)
         EXPECT_FLOAT_EQ(EqBandGainDb(g.value), g.db) << g.value;

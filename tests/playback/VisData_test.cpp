@@ -42,8 +42,8 @@ TEST(VisTransform, FftGivesThePlainDftOfTheSameWindow) {
         std::vector<std::complex<double>> expected(512);
         for (int k = 0; k < 512; ++k)
             for (int n = 0; n < 512; ++n)
-                expected[k] += std::complex<double>(re[n], im[n]) *
-                               std::polar(1.0, -2 * kPi * k * n / 512);
+                expected[k] +=
+                    std::complex<double>(re[n], im[n]) * std::polar(1.0, -2 * kPi * k * n / 512);
         VisFft(re.data(), im.data());
         for (int k = 0; k < 512; ++k) {
             const int e = GetVisTables().bitReverse[k];
@@ -121,7 +121,8 @@ std::vector<std::uint8_t> Tone(double bin, double amplitude, int channels = 2, i
     const std::int32_t max = bits == 16 ? 32767 : bits == 24 ? 8388607 : 127;
     for (int i = 0; i < 576; ++i)
         for (int c = 0; c < channels; ++c) {
-            std::int32_t v = std::int32_t(amplitude * max * std::sin(2 * kPi * bin * (i + offset) / 512));
+            std::int32_t v =
+                std::int32_t(amplitude * max * std::sin(2 * kPi * bin * (i + offset) / 512));
             if (bits == 8)
                 v += 128;
             std::uint8_t *p = pcm.data() + (std::size_t(i) * channels + c) * bytes;
@@ -261,7 +262,8 @@ TEST(VisData, AnalyzerAddKindsAndTheIdleAnimation) {
         EXPECT_EQ(ArgMax(frame, 75), p < 75 ? p : 149 - p) << counter;
         EXPECT_EQ(frame[ArgMax(frame, 75)], 15);
         for (int i = 0; i < 75; ++i)
-            ASSERT_EQ(std::int8_t(frame[75 + i]), std::int8_t(std::trunc(7 * std::sin((counter + i) * 0.1))));
+            ASSERT_EQ(std::int8_t(frame[75 + i]),
+                      std::int8_t(std::trunc(7 * std::sin((counter + i) * 0.1))));
     }
     // A found frame resets the counter.
     ASSERT_TRUE(vis.PickAnalyzerFrame(300, 2, frame));
@@ -306,10 +308,8 @@ TEST(VisData, VisBlocks) {
         int channels, bits, spectrum, waveform;
     };
     const Case kCases[] = {
-        {"stereo, both stereo", 2, 16, 2, 2},
-        {"mono asks for two of each", 1, 16, 2, 2},
-        {"stereo summed to one", 2, 24, 1, 1},
-        {"8-bit", 1, 8, 1, 1},
+        {"stereo, both stereo", 2, 16, 2, 2},  {"mono asks for two of each", 1, 16, 2, 2},
+        {"stereo summed to one", 2, 24, 1, 1}, {"8-bit", 1, 8, 1, 1},
         {"waveform only", 2, 16, 0, 2},
     };
     for (const Case &c : kCases) {
@@ -329,11 +329,14 @@ TEST(VisData, VisBlocks) {
             EXPECT_EQ(std::memcmp(block.data(), block.data() + 576, 576), 0);
         const std::uint8_t *wave = block.data() + c.spectrum * 576;
         for (int i = 0; i < 576; ++i)
-            ASSERT_EQ(std::int8_t(wave[i]), SampleTopByte(pcm.data(), std::size_t(i) * c.channels, c.bits)) << i;
+            ASSERT_EQ(std::int8_t(wave[i]),
+                      SampleTopByte(pcm.data(), std::size_t(i) * c.channels, c.bits))
+                << i;
         if (c.waveform == 2)
             for (int i = 0; i < 576; ++i)
                 ASSERT_EQ(std::int8_t(wave[576 + i]),
-                          SampleTopByte(pcm.data(), std::size_t(i) * c.channels + (c.channels - 1), c.bits));
+                          SampleTopByte(pcm.data(), std::size_t(i) * c.channels + (c.channels - 1),
+                                        c.bits));
     }
 }
 
@@ -345,7 +348,7 @@ TEST(VisData, VisAddPcmOnlyWhileAModuleRuns) {
     EXPECT_EQ(vis.PickVisBlock(100).size(), 4u * 576); // the default block size, never written
     vis.ModuleStarted(2, 0);
     vis.VisAddPcm(pcm.data(), 2, 16, 100);
-    vis.VisAddPcm(pcm.data(), 99, 16, 120);  // rejected shapes
+    vis.VisAddPcm(pcm.data(), 99, 16, 120); // rejected shapes
     vis.VisAddPcm(pcm.data(), 2, 12, 120);
     const std::vector<std::uint8_t> got = vis.PickVisBlock(80); // nearest 100 (entry 0): entry 1
     ASSERT_EQ(got.size(), 2u * 576);

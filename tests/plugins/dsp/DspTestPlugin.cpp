@@ -28,7 +28,8 @@ long FirstSample(const void *samples, int bits) {
         return static_cast<std::int16_t>(p[0] | p[1] << 8);
     case 24:
         return static_cast<std::int32_t>(std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 |
-                                         std::uint32_t(p[0]) << 8) >> 8;
+                                         std::uint32_t(p[0]) << 8) >>
+               8;
     default:
         return 0;
     }

@@ -631,13 +631,12 @@ int Dsp(int argc, wchar_t **argv) {
     std::vector<char> block(static_cast<std::size_t>(2 * blockFrames) * frameBytes);
     long long total = 0;
     for (std::size_t at = 0; at + frameBytes <= data.size();) {
-        const int frames = static_cast<int>(
-            std::min<std::size_t>(blockFrames, (data.size() - at) / frameBytes));
+        const int frames =
+            static_cast<int>(std::min<std::size_t>(blockFrames, (data.size() - at) / frameBytes));
         std::memcpy(block.data(), data.data() + at, static_cast<std::size_t>(frames) * frameBytes);
-        const int kept = std::clamp(
-            static_cast<int>(module->modifySamples(module, block.data(), frames, bits, channels,
-                                                   rate)),
-            0, 2 * blockFrames);
+        const int kept = std::clamp(static_cast<int>(module->modifySamples(
+                                        module, block.data(), frames, bits, channels, rate)),
+                                    0, 2 * blockFrames);
         std::printf("block %d %d\n", frames, kept);
         out.write(block.data(), static_cast<std::streamsize>(kept) * frameBytes);
         total += kept;

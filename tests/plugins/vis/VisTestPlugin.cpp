@@ -69,7 +69,8 @@ VisModule *VELMOR_CDECL GetModule(std::int32_t index) noexcept {
 
 } // namespace
 
-extern "C" VELMOR_EXPORT_DECL VisHeader *VELMOR_CDECL velmorVisGetHeader(VelmorWindow main) noexcept {
+extern "C" VELMOR_EXPORT_DECL VisHeader *VELMOR_CDECL
+velmorVisGetHeader(VelmorWindow main) noexcept {
     static char description[] = "Velmor test visualization";
     static char name[] = "recorder";
     static VisHeader header;
