@@ -317,6 +317,42 @@ std::vector<std::uint8_t> VisData::PickVisBlock(std::int32_t t) {
     return {from, from + visBlockSize_};
 }
 
+bool VisData::FillVisFrame(std::int32_t t, std::uint8_t (*spectrum)[kVisPoints],
+                           std::int8_t (*waveform)[kVisPoints]) {
+    int spectrumChannels = 0, waveformChannels = 0;
+    {
+        std::lock_guard guard(visLock_);
+        spectrumChannels = moduleRunning_ ? spectrumChannels_ : 0;
+        waveformChannels = moduleRunning_ ? waveformChannels_ : 0;
+    }
+    std::memset(spectrum, 0, 2 * kVisPoints);
+    std::memset(waveform, 0, 2 * kVisPoints);
+    const std::vector<std::uint8_t> block = PickVisBlock(t);
+    if (block.size() != std::size_t(spectrumChannels + waveformChannels) * kVisPoints ||
+        block.empty())
+        return false;
+    for (int c = 0; c < spectrumChannels; ++c)
+        std::memcpy(spectrum[c], block.data() + std::size_t(c) * kVisPoints, kVisPoints);
+    for (int c = 0; c < waveformChannels; ++c)
+        std::memcpy(waveform[c], block.data() + std::size_t(spectrumChannels + c) * kVisPoints,
+                    kVisPoints);
+    return true;
+}
+
+bool VisData::PickExportFrame(std::int32_t t, std::uint8_t *frame) {
+    std::lock_guard guard(analyzerLock_);
+    const std::optional<RingHit> hit =
+        FindNearest(analyzerStamps_, analyzerFound_, t, kAnalyzerStopBelow);
+    if (hit && hit->distance < kAnalyzerMaxDistance &&
+        (analyzerEntries_[hit->index].kind & (kAnalyzerSpectrum | kAnalyzerOscilloscope))) {
+        analyzerFound_ = hit->index;
+        std::memcpy(frame, analyzerEntries_[hit->index].frame, kAnalyzerFrameBytes);
+        return true;
+    }
+    std::memset(frame, 0, kAnalyzerFrameBytes);
+    return false;
+}
+
 bool VisData::PickAnalyzerFrame(std::int32_t t, int wantedKind, std::uint8_t *frame) {
     std::lock_guard guard(analyzerLock_);
     const std::optional<RingHit> hit =

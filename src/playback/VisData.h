@@ -88,6 +88,15 @@ public:
     // Consumers. The vis block for time t (block size of the running module), or empty when
     // there is no ring.
     [[nodiscard]] std::vector<std::uint8_t> PickVisBlock(std::int32_t t);
+    // What the vis thread hands its module for time t (output time plus the module's latency):
+    // the block's spectrum channels into spectrum and its waveform channels into waveform, a
+    // mono module's one channel in row 0; rows without data and everything when there is no
+    // block are zeros. False when there is no block.
+    bool FillVisFrame(std::int32_t t, std::uint8_t (*spectrum)[kVisPoints],
+                      std::int8_t (*waveform)[kVisPoints]);
+    // The frame exported through the message interface (150 bytes, spectrum then oscilloscope)
+    // for time t: the nearest stored frame within 400 ms, else all zeros (false).
+    bool PickExportFrame(std::int32_t t, std::uint8_t *frame);
     // The analyser frame for time t of the wanted kind (1 or 2) into frame (150 bytes): true
     // with a frame or the idle animation, false when the nearest frame is exactly 400 ms away.
     bool PickAnalyzerFrame(std::int32_t t, int wantedKind, std::uint8_t *frame);

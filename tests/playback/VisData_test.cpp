@@ -340,6 +340,39 @@ TEST(VisData, VisBlocks) {
     }
 }
 
+TEST(VisData, FramesForTheVisThreadAndTheExport) {
+    VisData vis;
+    vis.Open(500, 44100);
+    vis.ModuleStarted(1, 2); // one spectrum channel, two waveform channels
+    std::vector<std::uint8_t> block(3 * 576);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = std::uint8_t(i / 576 + 1); // 1, 2, 3 per row
+    vis.VisAdd(block.data(), 1000);
+    vis.VisAdd(block.data(), 1020);
+    std::uint8_t spectrum[2][576];
+    std::int8_t waveform[2][576];
+    ASSERT_TRUE(vis.FillVisFrame(1000, spectrum, waveform)); // the entry after the nearest
+    EXPECT_EQ(spectrum[0][100], 1);
+    EXPECT_EQ(spectrum[1][100], 0); // the module wants one spectrum row
+    EXPECT_EQ(waveform[0][575], 2);
+    EXPECT_EQ(waveform[1][0], 3);
+    vis.ModuleStopped();
+    EXPECT_FALSE(vis.FillVisFrame(1000, spectrum, waveform));
+    EXPECT_EQ(spectrum[0][100], 0);
+
+    // The export: the nearest frame within 400 ms, else zeros, never the idle animation.
+    std::uint8_t frame[150];
+    EXPECT_FALSE(vis.PickExportFrame(1000, frame));
+    EXPECT_EQ(*std::max_element(frame, frame + 150), 0);
+    std::uint8_t data[150];
+    std::fill(data, data + 150, 9);
+    vis.AnalyzerAdd(data, 1000, kAnalyzerHostBoth | 3);
+    ASSERT_TRUE(vis.PickExportFrame(1100, frame));
+    EXPECT_EQ(frame[149], 9);
+    EXPECT_FALSE(vis.PickExportFrame(1400, frame));
+    EXPECT_EQ(frame[0], 0);
+}
+
 TEST(VisData, VisAddPcmOnlyWhileAModuleRuns) {
     VisData vis;
     vis.Open(500, 44100);
