@@ -215,7 +215,10 @@ INT_PTR CALLBACK ConfigureProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 
 void VELMOR_CDECL Configure(DspModule *module) noexcept {
     try {
-        DialogState state{IniPath(static_cast<HWND>(module->parentWindow)), g_preset.load()};
+        // The preferences load the library a second time for the box, without init: the saved
+        // choice comes from the ini.
+        const std::wstring ini = IniPath(static_cast<HWND>(module->parentWindow));
+        DialogState state{ini, ReadPreset(ini)};
         const TemplateWriter dialog = BuildTemplate();
         DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(&__ImageBase), dialog.Get(),
                                 static_cast<HWND>(module->parentWindow), ConfigureProc,

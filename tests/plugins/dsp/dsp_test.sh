@@ -67,6 +67,27 @@ run dsp "$(win "$plugins/dsp_crossfeed.dll")" 1 "$(win "$work/mono.in")" "$(win 
     44100 1 16 >"$work/none.log" 2>&1 || true
 check "crossfeed has one module" grep -q '^no module' "$work/none.log"
 
+# The configure box: the three presets, the saved one checked; OK stores the choice, which the
+# next run uses, and Cancel stores nothing.
+title="Кроссфид для наушников"
+printf '[Velmor]\r\nvolume=200\r\n' >"$work/configure.ini"
+run dspconfigure "$(win "$plugins/dsp_crossfeed.dll")" 0 "$(win "$work/configure.ini")" "$title" 2 ok \
+    >"$work/configure1.out" 2>&1 || true
+check "crossfeed configure box lists three presets" \
+    test "$(grep -c '^choice [0-2] ' "$work/configure1.out")" = 3
+check "crossfeed configure box: the default preset checked" grep -q '^choice 0 .* checked$' "$work/configure1.out"
+check "crossfeed configure box owned by the player's window" grep -q '^dialog owner parent' "$work/configure1.out"
+check "crossfeed configure box: OK saves preset 2" grep -q '^preset=2' "$work/configure.ini"
+check "crossfeed configure box keeps the other sections" grep -q '^volume=200' "$work/configure.ini"
+run dspconfigure "$(win "$plugins/dsp_crossfeed.dll")" 0 "$(win "$work/configure.ini")" "$title" 1 cancel \
+    >"$work/configure2.out" 2>&1 || true
+check "crossfeed configure box shows the saved preset" grep -q '^choice 2 .* checked$' "$work/configure2.out"
+check "crossfeed configure box: Cancel keeps preset 2" grep -q '^preset=2' "$work/configure.ini"
+run dsp "$(win "$plugins/dsp_crossfeed.dll")" 0 "$(win "$work/p2_44100_16.in")" \
+    "$(win "$work/configured.got")" 44100 2 16 --ini "$(win "$work/configure.ini")" \
+    >"$work/configured.log" 2>&1 || true
+check "crossfeed plays the preset chosen in its box" cmp -s "$work/configured.got" "$work/p2_44100_16.got"
+
 # ---- the test DSP plug-in --------------------------------------------------------------------
 export VELMOR_TEST_PLUGIN_LOG=$work/dsp.log VELMOR_TEST_PLUGIN_CTL=$work/dsp.ctl
 : >"$work/dsp.ctl"

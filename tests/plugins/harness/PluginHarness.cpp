@@ -19,6 +19,9 @@
 //       loads a DSP plug-in's module as the player does, runs IN through modifySamples in
 //       blocks (576 frames by default) and writes what each call returned it to keep to OUT;
 //       prints "header VERSION", "block IN_FRAMES OUT_FRAMES" per call and "done FRAMES"
+//   plugin_harness dspconfigure DSP.dll INDEX INI TITLE CHOICE ok|cancel
+//       runs the module's configure box (titled TITLE) and, from a second thread, prints its
+//       radio buttons ("choice N TEXT checked|-"), checks the CHOICE-th one and presses the button
 //   plugin_harness vis VIS.dll INDEX FRAMES
 //       loads a vis plug-in's module, fills its data with a pattern before each render and
 //       prints what it wrote ("frame N s0=SUM peak0=BIN w0=SUM first0=V s1=... "), the
@@ -647,6 +650,73 @@ int Dsp(int argc, wchar_t **argv) {
     return out ? 0 : 1;
 }
 
+struct DspConfigureScript {
+    std::wstring title;
+    int choice = 0;
+    bool ok = true;
+};
+DspConfigureScript g_dspScript;
+
+DWORD WINAPI DriveDspConfigure(void *) noexcept {
+    HWND dialog = WaitFor([] {
+        HWND w = FindWindowW(L"#32770", g_dspScript.title.c_str());
+        return w && IsWindowVisible(w) ? w : nullptr;
+    });
+    if (!dialog)
+        Fail("no dialog", 3);
+    std::printf("dialog owner %s\n", GetWindow(dialog, GW_OWNER) == g_window ? "parent" : "other");
+    std::vector<HWND> radios;
+    for (HWND w = nullptr; (w = FindWindowExW(dialog, w, L"Button", nullptr));)
+        if ((GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            radios.push_back(w);
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        wchar_t text[256] = {};
+        GetWindowTextW(radios[i], text, 256);
+        const bool checked = SendMessageW(radios[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
+        const std::string label = "choice " + std::to_string(i) + " ";
+        Print(label.c_str(), (std::wstring(text) + (checked ? L" checked" : L" -")).c_str());
+    }
+    if (g_dspScript.choice >= 0 && g_dspScript.choice < static_cast<int>(radios.size())) {
+        HWND radio = radios[g_dspScript.choice];
+        PostMessageW(radio, BM_CLICK, 0, 0);
+        if (!WaitFor([radio] {
+                return SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED ? radio : nullptr;
+            }))
+            Fail("the choice did not take", 3);
+    }
+    Click(dialog, g_dspScript.ok ? IDOK : IDCANCEL);
+    if (!WaitFor([dialog] { return IsWindow(dialog) ? nullptr : GetDesktopWindow(); }))
+        Fail("dialog did not close", 3);
+    std::printf("closed\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+int DspConfigure(int argc, wchar_t **argv) {
+    if (argc < 8)
+        return 1;
+    g_iniAnsi = ToAnsi(argv[4]);
+    g_dspScript = {argv[5], _wtoi(argv[6]), !wcscmp(argv[7], L"ok")};
+    HMODULE lib = LoadLibraryW(argv[2]);
+    auto get = lib ? reinterpret_cast<VelmorDspGetHeader2Function>(
+                         GetProcAddress(lib, VELMOR_DSP_EXPORT_NAME))
+                   : nullptr;
+    DspHeader *header = get ? get() : nullptr;
+    DspModule *module = header ? header->getModule(_wtoi(argv[3])) : nullptr;
+    if (!module || !module->configure)
+        return 1;
+    module->parentWindow = g_window;
+    module->moduleHandle = lib;
+    HANDLE driver = CreateThread(nullptr, 0, DriveDspConfigure, nullptr, 0, nullptr);
+    if (!driver)
+        return 1;
+    // The player calls configure on its UI thread, the library loaded on its own.
+    module->configure(module);
+    const bool done = WaitForSingleObject(driver, 10000) == WAIT_OBJECT_0;
+    CloseHandle(driver);
+    return done ? 0 : 3;
+}
+
 int Vis(int argc, wchar_t **argv) {
     if (argc < 5)
         return 1;
@@ -721,5 +791,7 @@ int wmain(int argc, wchar_t **argv) {
         return Dsp(argc, argv);
     if (!wcscmp(argv[1], L"vis"))
         return Vis(argc, argv);
+    if (!wcscmp(argv[1], L"dspconfigure"))
+        return DspConfigure(argc, argv);
     return 1;
 }
