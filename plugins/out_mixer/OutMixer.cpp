@@ -43,6 +43,7 @@ constexpr int kMinBufferMs = 200;
 constexpr int kMaxBufferMs = 10000;
 constexpr int kHeaderMs = 50;
 constexpr std::size_t kHeaderCount = 8; // 400 ms queued at the device
+constexpr int kStartBufferMs = 200;     // written before the device starts playing
 // How long a device position may stand still, not paused and short of what was written, before
 // isPlaying gives up waiting for it.
 constexpr DWORD kStalledPositionMs = 2000;
@@ -168,7 +169,9 @@ public:
         const int bufferMs = bufferMsArg > 0 ? std::clamp(bufferMsArg, kMinBufferMs, kMaxBufferMs)
                                              : settings.bufferMs;
         ring_.assign(Bytes(bufferMs), 0);
-        prebuffer_ = std::min(ring_.size(), Bytes(std::max(preBufferMs, 0)));
+        // The device starts once a few headers' worth is there, so a decoder slowed down
+        // right after the start (or a seek) does not leave it running dry at once.
+        prebuffer_ = std::min(ring_.size(), Bytes(std::max(preBufferMs, kStartBufferMs)));
         const std::size_t headerBytes = std::max<std::size_t>(Bytes(kHeaderMs), block_);
         for (auto &h : headers_) {
             h.storage.assign(headerBytes, 0);
