@@ -334,6 +334,15 @@ def title_format_seeds():
     return {k: bytes([200 - i * 30]) + utf16(v) for i, (k, v) in enumerate(formats.items())}
 
 
+def replay_gain_seeds():
+    return {
+        "full": b"-6.02 dB\n0.988\n+1.50 dB\n1.2\n\x01\x00\x10\x20\x30\x40",
+        "album": b"\n\n-3 dB\n0.5\n\x00\x01",
+        "normalize": b"2 dB\n0.01\n\n\n\x02\x00\xff\x7f\x00\x80",
+        "junk": b"60 dB\n100\n-60.0dB\n1e3\n\x83",
+    }
+
+
 # --- playlists --------------------------------------------------------------------------------
 # The first byte of each playlist seed picks the read options and the piece size in the targets.
 def m3u_seeds():
@@ -447,6 +456,7 @@ def main():
         "PathsIni": paths_ini_seeds(),
         "EqData": eq_data_seeds(),
         "TitleFormat": title_format_seeds(),
+        "ReplayGain": replay_gain_seeds(),
         "PlaylistM3u": m3u_seeds(),
         "PlaylistPls": pls_seeds(),
         "PlaylistReference": reference_seeds(),
