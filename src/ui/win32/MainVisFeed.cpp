@@ -81,6 +81,7 @@ LRESULT CALLBACK MainVisFeed::ChildProcedure(HWND hwnd, UINT message, WPARAM wPa
 
 void MainVisFeed::SetLayout(MainLayout layout) {
     layoutBits_ = BitsOf(layout);
+    clearPending_ = true;
     if (!child_)
         return;
     const PixelRect r = VisChildRect(layout);
@@ -110,6 +111,7 @@ void MainVisFeed::SetVisible(bool visible) { visible_ = visible; }
 void MainVisFeed::Start() {
     if (thread_)
         return;
+    clearPending_ = true;
     quit_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!quit_)
         return;
@@ -151,8 +153,8 @@ void MainVisFeed::Tick() {
     const bool drawing = mode != 0 && playing_ && !paused_ && visible_;
     const MainLayout layout = LayoutOf(layoutBits_);
     if (!drawing) {
-        if (wasDrawing_ && !playing_) {
-            // Playback ended: the area is cleared once.
+        // Playback ended, or the idle area changed its size: the area is cleared once.
+        if (!playing_ && (clearPending_.exchange(false) || wasDrawing_)) {
             {
                 std::lock_guard guard(pictureLock_);
                 drawer_.DrawVisualization({}, true, VisAreaFor(layout), VisStyle::From({}), picture_);

@@ -95,6 +95,7 @@ private:
     std::atomic<bool> visible_{false};
     std::atomic<std::int32_t> timeMs_{0};
     std::atomic<std::uint32_t> timeTick_{0};
+    std::atomic<bool> clearPending_{true}; // the idle area is drawn cleared
     bool wasDrawing_ = false;
     int frameCounter_ = 0;
 

@@ -114,8 +114,10 @@ void MainWindowView::Start() {
     // A popup with a system menu and a minimize box: the skin draws the whole window, and the
     // taskbar still offers the window's menu.
     SetWindowLongW(w, GWL_STYLE, kWindowStyle);
-    SetWindowPos(w, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // At its place now that the settings are read (it was made before them).
+    const int y = context_.config.Int(Key::mw_open) ? context_.config.Int(Key::wy) : kSwitchedOffY;
+    SetWindowPos(w, nullptr, context_.config.Int(Key::wx), y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     model_->ApplySettings(ReadMainSettings(context_.config));
     vis_.Create(w, context_.instance, Layout());
     ApplyLayout();

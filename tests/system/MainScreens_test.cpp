@@ -1,0 +1,296 @@
+// The real main window on the X display equals the compositor's picture of its state: stopped,
+// playing and paused, in normal mode, windowshade and double size, with the built-in skin and
+// with the second bundled skin (that one with the song title in the bitmap font, so the title
+// is compared too; the TrueType title and the moving analyser are the only areas left out).
+#include "ScreenDriver.h"
+#include "SystemTest.h"
+
+#include "base/Text.h"
+#include "platform/win32/FileSystemWin32.h"
+#include "skin/SkinFolderSource.h"
+#include "skin/SkinTextFiles.h"
+
+#include <algorithm>
+#include <set>
+
+namespace velmor::systest {
+namespace {
+
+constexpr LPARAM kStatusCode = 104;
+constexpr LPARAM kTimeCode = 105;
+constexpr LPARAM kCountCode = 124;
+constexpr WORD kPlay = 40045;
+constexpr WORD kPause = 40046;
+constexpr WORD kStop = 40047;
+constexpr WORD kShade = 40064;
+constexpr WORD kDoubleSize = 40165;
+
+// A long mono 8-bit file at 8 kHz: 64 kbit/s, 8 kHz, one channel, and it never ends while the
+// test looks (the capture device takes samples faster than real time).
+constexpr int kToneSeconds = 1200;
+constexpr int kRate = 8000;
+
+std::string MonoTone() {
+    const auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const auto u16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    const std::uint32_t bytes = kRate * kToneSeconds;
+    std::string data(bytes, '\0');
+    for (std::uint32_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<char>(128 + ((i / 10) % 2 ? 40 : -40)); // a 400 Hz square
+    return "RIFF" + u32(36 + bytes) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(kRate) +
+           u32(kRate) + u16(1) + u16(8) + "data" + u32(bytes) + data;
+}
+
+enum class Look { Normal, Shade, Double };
+constexpr Look kLooks[] = {Look::Normal, Look::Shade, Look::Double};
+const wchar_t *LookName(Look look) {
+    return look == Look::Normal ? L"normal" : look == Look::Shade ? L"shade" : L"double";
+}
+
+enum class Phase { Stopped, Playing, Paused, StoppedAfterPlay };
+const wchar_t *PhaseName(Phase phase) {
+    switch (phase) {
+    case Phase::Stopped:
+        return L"stopped";
+    case Phase::Playing:
+        return L"playing";
+    case Phase::Paused:
+        return L"paused";
+    case Phase::StoppedAfterPlay:
+        return L"stopped-again";
+    }
+    return L"";
+}
+
+struct SkinCase {
+    const char *name;
+    const char *iniKeys; // besides the common ones
+    const char16_t *folder; // the skin's files in the generator's output; empty: built in
+    bool bitmapTitle;
+};
+constexpr SkinCase kSkins[] = {
+    {"Slate", "", u"", false},
+    {"Dusk", "skin=Velmor Dusk.vsz\r\nbifont=1\r\n", u"dusk", true},
+};
+
+std::u16string ArtDir(std::u16string_view below) {
+    std::u16string dir = u"Z:";
+    for (const char c : std::string_view(VELMOR_SKIN_ART_DIR))
+        dir.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
+    if (!below.empty())
+        dir += u"\\" + std::u16string(below);
+    return dir;
+}
+
+// The analyser area as the idle window shows it: cleared, with the grid dots in normal size
+// (rows 0, 2, ... 14 from the bottom, colour 1 at even x), plain colour 0 in windowshade.
+VisPixels ClearedVis(Look look) {
+    VisPixels vis;
+    if (look == Look::Shade) {
+        vis.width = 38;
+        vis.height = 5;
+        vis.index.assign(38 * 5, 0);
+        return vis;
+    }
+    const int s = look == Look::Double ? 2 : 1;
+    vis.width = 76 * s;
+    vis.height = 16 * s;
+    vis.index.assign(static_cast<std::size_t>(vis.width * vis.height), 0);
+    for (int y = 0; y < vis.height; ++y) {
+        const int rowFromBottom = 15 - y / s;
+        for (int x = 0; x < vis.width; ++x) {
+            if (rowFromBottom % 2 == 0 && (x / s) % 2 == 0)
+                vis.index[static_cast<std::size_t>(y * vis.width + x)] = 1;
+        }
+    }
+    return vis;
+}
+
+class MainScreens : public SystemTest {
+protected:
+    // Every state in every look, for one skin.
+    void Run(const SkinCase &skin);
+
+    void LoadSkin(const SkinCase &skin) {
+        skin_ = &skin;
+        auto fs = MakeFileSystemWin32();
+        SkinFolderSource source(*fs, skin.folder[0] ? ArtDir(skin.folder) : u"", ArtDir(u"builtin"));
+        bitmaps_ = SkinBitmapSet::Load(source, skin.folder[0] == 0);
+        ASSERT_NE(bitmaps_.Get(SkinBitmap::Main), nullptr) << "no skin art at " << VELMOR_SKIN_ART_DIR;
+        regions_ = ReadRegions(source.SkinFile("region.txt"));
+    }
+
+    // The pixels outside the skin's window shape belong to whatever lies behind the window.
+    void MaskOutsideShape(RenderResult &r, Look look) const {
+        const SkinRegion &region =
+            regions_[static_cast<std::size_t>(look == Look::Shade ? RegionSlot::MainShade : RegionSlot::Main)];
+        if (region.pointCounts.empty())
+            return;
+        const int scale = look == Look::Double ? 2 : 1;
+        std::vector<POINT> points;
+        for (std::size_t i = 0; i + 1 < region.coordinates.size(); i += 2)
+            points.push_back({region.coordinates[i] * scale, region.coordinates[i + 1] * scale});
+        const std::vector<INT> counts(region.pointCounts.begin(), region.pointCounts.end());
+        HRGN shape = CreatePolyPolygonRgn(points.data(), counts.data(), static_cast<int>(counts.size()),
+                                          WINDING);
+        for (int y = 0; y < r.image.Height(); ++y)
+            for (int x = 0; x < r.image.Width(); ++x)
+                if (!PtInRegion(shape, x, y))
+                    r.masked.push_back({{x, y, 1, 1}, MaskKind::ChildWindow});
+        DeleteObject(shape);
+    }
+
+    // The window's picture in one state, as the compositor draws it.
+    RenderResult Expected(Look look, Phase phase, int seconds, bool blank) const {
+        MainLook m;
+        m.windowshade = look == Look::Shade;
+        m.doubleSize = look == Look::Double;
+        m.volume = 200;
+        m.equalizerOpen = true;
+        m.playlistOpen = true;
+        const bool playing = phase == Phase::Playing || phase == Phase::Paused;
+        m.play = phase == Phase::Playing  ? PlayState::Playing
+                 : phase == Phase::Paused ? PlayState::Paused
+                                          : PlayState::Stopped;
+        if (playing) {
+            m.time = TimeLook{seconds / 60, seconds % 60, false, blank};
+            m.kbps = 64;
+            m.khz = 8;
+            m.position = seconds * 256 / kToneSeconds;
+        } else {
+            m.vis = ClearedVis(look);
+        }
+        m.channels = phase == Phase::Stopped ? 0 : 1;
+        m.trueTypeTitle = !skin_->bitmapTitle;
+        // The length is known once the file has played.
+        m.title = phase == Phase::Stopped ? u"1. tone" : u"1. tone (20:00)";
+        RenderResult r = RenderWindow(bitmaps_, {}, {m, look == Look::Double ? 2 : 1});
+        MaskOutsideShape(r, look);
+        return r;
+    }
+
+    void SetLook(HWND w, Look from, Look to) const {
+        if (from == to)
+            return;
+        if (from == Look::Shade || to == Look::Shade)
+            ASSERT_TRUE(SendCommand(w, kShade).answered);
+        if (from == Look::Double || to == Look::Double)
+            ASSERT_TRUE(SendCommand(w, kDoubleSize).answered);
+    }
+
+    // Takes pictures until one equals a candidate of the state (the time display may lag the
+    // position by a tick, so every second between the readings before and after counts).
+    ::testing::AssertionResult Shows(HWND w, Look look, Phase phase) const {
+        std::optional<Image> shot;
+        std::vector<RenderResult> candidates;
+        const bool matched = WaitUntil(
+            [&] {
+                const int before = static_cast<int>(SendCode(w, kTimeCode, 0).value);
+                shot = GrabFromX(w, Folder().Dir());
+                const int after = static_cast<int>(SendCode(w, kTimeCode, 0).value);
+                if (!shot)
+                    return false;
+                candidates.clear();
+                if (phase == Phase::Playing || phase == Phase::Paused) {
+                    for (int s = std::max(before / 1000 - 1, 0); s <= after / 1000; ++s) {
+                        candidates.push_back(Expected(look, phase, s, false));
+                        if (phase == Phase::Paused)
+                            candidates.push_back(Expected(look, phase, s, true));
+                    }
+                } else {
+                    candidates.push_back(Expected(look, phase, 0, false));
+                }
+                return std::any_of(candidates.begin(), candidates.end(), [&](const RenderResult &c) {
+                    const PictureDifference d = Compare(*shot, c);
+                    return !d.sizeDiffers && d.differing == 0;
+                });
+            },
+            20000);
+        if (matched)
+            return ::testing::AssertionSuccess();
+        const std::wstring name = std::wstring(LookName(look)) + L"-" + PhaseName(phase);
+        if (!shot)
+            return ::testing::AssertionFailure() << "no picture of the window from the X display";
+        // The nearest candidate goes next to the log.
+        const auto nearest = std::min_element(
+            candidates.begin(), candidates.end(), [&](const RenderResult &a, const RenderResult &b) {
+                return Compare(*shot, a).differing < Compare(*shot, b).differing;
+            });
+        const PictureDifference d = Compare(*shot, *nearest);
+        WriteComparison(Folder().Dir(), name, *shot, *nearest);
+        return ::testing::AssertionFailure()
+               << ToUtf8(name) << ": " << d.differing << " pixels differ, the first at (" << d.firstX
+               << "," << d.firstY << "); picture " << shot->Width() << "x" << shot->Height()
+               << ", expected " << nearest->image.Width() << "x" << nearest->image.Height()
+               << "; the pictures are in " << ToUtf8(Folder().Dir());
+    }
+
+    void EachLook(HWND w, Phase phase) const {
+        Look current = Look::Normal;
+        for (const Look look : kLooks) {
+            SetLook(w, current, look);
+            current = look;
+            EXPECT_TRUE(Shows(w, look, phase));
+        }
+        SetLook(w, current, Look::Normal);
+    }
+
+    const SkinCase *skin_ = nullptr;
+    SkinBitmapSet bitmaps_;
+    std::array<SkinRegion, kRegionSlotCount> regions_;
+};
+
+void MainScreens::Run(const SkinCase &skin) {
+    LoadSkin(skin);
+    if (HasFatalFailure())
+        return;
+    // Out of the way of the other tests' windows; nothing that pops up over it.
+    const std::string ini = std::string(kQuietIni) +
+                            "[Velmor]\r\nwx=640\r\nwy=400\r\nhilite=0\r\nttips=0\r\n"
+                            "autoscrollname=0\r\nvolume=200\r\n" +
+                            skin.iniKeys;
+    ASSERT_TRUE(Folder().WriteIni(ini));
+    const std::wstring tone = Folder().Path(L"tone.wav");
+    ASSERT_TRUE(WriteFileBytes(tone, MonoTone()));
+    Process player;
+    HWND w = StartPlayer(player, L"/ADD \"" + tone + L"\"");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kCountCode).value == 1; }, kStartTimeoutMs));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, kStartTimeoutMs));
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 640);
+    EXPECT_EQ(r.top, 400);
+
+    EachLook(w, Phase::Stopped);
+
+    ASSERT_TRUE(SendCommand(w, kPlay).answered);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == 1 &&
+                                       SendCode(w, kTimeCode, 0).value >= 2000; },
+                          kStartTimeoutMs));
+    EachLook(w, Phase::Playing);
+
+    ASSERT_TRUE(SendCommand(w, kPause).answered);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == 3; }, kStartTimeoutMs));
+    EachLook(w, Phase::Paused);
+
+    ASSERT_TRUE(SendCommand(w, kStop).answered);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == 0; }, kStartTimeoutMs));
+    EachLook(w, Phase::StoppedAfterPlay);
+}
+
+TEST_F(MainScreens, BuiltInSkin) {
+    Run(kSkins[0]);
+}
+
+TEST_F(MainScreens, SecondSkinWithTheBitmapTitle) {
+    Run(kSkins[1]);
+}
+
+} // namespace
+} // namespace velmor::systest
