@@ -54,10 +54,10 @@ void Check(const std::uint8_t *data, std::size_t size) {
         Require(entry.find(u'"') == std::u16string::npos);
         total += entry.size();
     }
-    Require(total <= velmor::kEntryTextMax);
+    Require(total <= text.size());
 
     if (const auto path = velmor::ParseBookmarkForm(text))
-        Require(path->size() <= velmor::kEntryMax);
+        Require(path->size() <= velmor::kBookmarkPathMax);
     Require(velmor::ParseBookmarkForm(velmor::FormatBookmarkForm(text)).has_value());
 
     const std::string bytes(reinterpret_cast<const char *>(data), size);

@@ -62,8 +62,10 @@ void DeliverEntries(HWND player, std::u16string_view text) {
         SendWideCopyData(player, nullptr, copydata::kAddBookmarkWide, *bookmark);
         return;
     }
-    for (const std::u16string &token : SplitEntries(text))
-        SendWideCopyData(player, nullptr, copydata::kAddFileWide, FullEntryPath(token));
+    for (const std::u16string &token : SplitEntries(text)) {
+        if (const std::optional<std::u16string> path = FullEntryPath(token))
+            SendWideCopyData(player, nullptr, copydata::kAddFileWide, *path);
+    }
 }
 
 // The first start of a burst stays while others still announce deliveries, so that its
@@ -84,15 +86,19 @@ void Linger(Semaphore &semaphore) {
 
 } // namespace
 
-std::u16string FullEntryPath(std::u16string_view token) {
+std::optional<std::u16string> FullEntryPath(std::u16string_view token) {
     const std::wstring text = W(token);
     if (text.empty() || PathIsURLW(text.c_str()))
         return std::u16string(token);
-    wchar_t full[MAX_PATH];
-    const DWORD length = GetFullPathNameW(text.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH)
+    // Room for one character beyond the entry limit, so that a longer full path shows.
+    std::wstring full(kMaxEntryChars + 2, L'\0');
+    const DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()),
+                                          full.data(), nullptr);
+    if (length == 0)
         return std::u16string(token);
-    return U(std::wstring_view(full, length));
+    if (length > kMaxEntryChars)
+        return std::nullopt;
+    return U(std::wstring_view(full.data(), length));
 }
 
 int HandOver(App &app, HWND player) {
@@ -135,9 +141,8 @@ void OpenLocally(std::u16string_view remaining, MessageHost &host) {
         return;
     }
     for (const std::u16string &token : SplitEntries(remaining)) {
-        const std::u16string path = FullEntryPath(token);
-        if (path.size() <= kMaxEntryChars)
-            host.AddFiles(path);
+        if (const std::optional<std::u16string> path = FullEntryPath(token))
+            host.AddFiles(*path);
     }
 }
 

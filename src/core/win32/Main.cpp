@@ -138,6 +138,7 @@ int Run(HINSTANCE instance, int showCommand) {
     }
     app.options = parsed.options;
     app.remaining = parsed.remaining;
+    app.restartSwitches = parsed.restartSwitches;
     // 6.
     DerivePaths(app, pathsIni, parsed.overrides);
     // 7.
