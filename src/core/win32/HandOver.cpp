@@ -1,6 +1,7 @@
 // Hand-over of a start's command text to the running player, and its local counterpart.
 #include "core/win32/HandOver.h"
 
+#include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "core/PackageInstall.h"
 #include "core/win32/App.h"
@@ -10,11 +11,15 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+
 namespace velmor {
 namespace {
 
-constexpr wchar_t kBurstSemaphore[] = L"VelmorExplorerHack1";
 constexpr LONG kBurstMaxCount = 65535;
+// The most the burst semaphore may keep a start waiting after its delivery, whoever holds its
+// count up: the instance probe's own answer time-out. A burst delivers well within it.
+constexpr DWORD kBurstBudgetMs = 5000;
 
 class RunningPlayerWin32 final : public RunningPlayer {
 public:
@@ -36,8 +41,8 @@ private:
 
 class Semaphore {
 public:
-    Semaphore() {
-        handle_ = CreateSemaphoreW(nullptr, 0, kBurstMaxCount, kBurstSemaphore);
+    explicit Semaphore(const std::wstring &name) {
+        handle_ = CreateSemaphoreW(nullptr, 0, kBurstMaxCount, name.c_str());
         existed_ = handle_ && GetLastError() == ERROR_ALREADY_EXISTS;
     }
     ~Semaphore() {
@@ -68,17 +73,24 @@ void DeliverEntries(HWND player, std::u16string_view text) {
     }
 }
 
+// Milliseconds left until deadline (0 when it has passed).
+DWORD Left(ULONGLONG deadline) {
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
 // The first start of a burst stays while others still announce deliveries, so that its
-// "play the first entry" is not followed by entries it never waited for.
-void Linger(Semaphore &semaphore) {
-    Sleep(200);
-    for (;;) {
-        if (semaphore.Wait(100)) {
+// "play the first entry" is not followed by entries it never waited for. Never past deadline:
+// a count that someone else holds up must not keep the start forever.
+void Linger(Semaphore &semaphore, ULONGLONG deadline) {
+    Sleep(std::min<DWORD>(200, Left(deadline)));
+    while (Left(deadline) > 0) {
+        if (semaphore.Wait(std::min<DWORD>(100, Left(deadline)))) {
             semaphore.Release();
-            Sleep(100);
+            Sleep(std::min<DWORD>(100, Left(deadline)));
             continue;
         }
-        if (!semaphore.Wait(900))
+        if (!semaphore.Wait(std::min<DWORD>(900, Left(deadline))))
             return;
         semaphore.Release();
     }
@@ -115,7 +127,7 @@ int HandOver(App &app, HWND player) {
             return kExitCode;
     }
 
-    Semaphore semaphore;
+    Semaphore semaphore(W(HandOverSemaphoreName(app.className)));
     if (!semaphore.Valid())
         return kExitCode;
     const bool first = !semaphore.Existed();
@@ -126,11 +138,12 @@ int HandOver(App &app, HWND player) {
     const std::u16string text =
         app.options.bookmarkMode ? FormatBookmarkForm(app.remaining) : app.remaining;
     DeliverEntries(player, text);
-    semaphore.Wait(5000);
+    const ULONGLONG deadline = GetTickCount64() + kBurstBudgetMs;
+    semaphore.Wait(Left(deadline));
     if (first) {
         if (plainOpen)
             SendUserCode(player, code::kPlayFirst);
-        Linger(semaphore);
+        Linger(semaphore, deadline);
     }
     return kExitCode;
 }
