@@ -5,6 +5,7 @@
 #include "core/AppPaths.h"
 #include "core/Text.h"
 #include "platform/CodePage.h"
+#include "platform/DeviceNames.h"
 #include "platform/FileSystem.h"
 
 #include <minizip/unzip.h>
@@ -34,19 +35,6 @@ std::vector<std::u16string_view> SplitComponents(std::u16string_view path) {
         }
     }
     return parts;
-}
-
-bool IsReservedDeviceName(std::u16string_view part) {
-    static constexpr std::u16string_view kDevices[] = {u"CON", u"PRN",    u"AUX",
-                                                       u"NUL", u"CONIN$", u"CONOUT$"};
-    const std::u16string_view base = part.substr(0, part.find(u'.'));
-    for (const std::u16string_view device : kDevices) {
-        if (EqualsNoCase(base, device))
-            return true;
-    }
-    // COM1-COM9 and LPT1-LPT9.
-    return base.size() == 4 && (StartsWithNoCase(base, u"COM") || StartsWithNoCase(base, u"LPT")) &&
-           base[3] >= u'1' && base[3] <= u'9';
 }
 
 // A component that names a file or folder of its own inside its parent, and nothing else.
