@@ -1,6 +1,8 @@
 // FLAC metadata walking and the write-a-copy-then-replace tag writer.
 #include "FlacLayout.h"
 
+#include "platform/win32/ReplacementFile.h"
+
 #include <cstring>
 
 namespace velmor::inflac {
@@ -13,49 +15,7 @@ bool ReadExact(decoder::File &file, std::uint64_t offset, void *buffer, std::siz
     return file.Seek(offset) && file.Read(buffer, count) == count;
 }
 
-// An owned output file handle, deleted unless committed.
-class TempFile {
-public:
-    explicit TempFile(std::wstring path) : path_(std::move(path)) {
-        handle_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    ~TempFile() {
-        Close();
-        if (!committed_)
-            DeleteFileW(path_.c_str());
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-
-    bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Write(const void *data, std::size_t count) {
-        DWORD put = 0;
-        return WriteFile(handle_, data, static_cast<DWORD>(count), &put, nullptr) && put == count;
-    }
-    bool Close() {
-        if (handle_ == INVALID_HANDLE_VALUE)
-            return true;
-        const bool ok = FlushFileBuffers(handle_) != 0;
-        CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-    bool ReplaceTarget(const std::wstring &target) {
-        if (!Close() || !MoveFileExW(path_.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return false;
-        committed_ = true;
-        return true;
-    }
-
-private:
-    std::wstring path_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool committed_ = false;
-};
-
-bool CopyRange(decoder::File &from, std::uint64_t offset, std::uint64_t count, TempFile &to) {
+bool CopyRange(decoder::File &from, std::uint64_t offset, std::uint64_t count, ReplacementFile &to) {
     if (!from.Seek(offset))
         return false;
     std::vector<std::uint8_t> buffer(1 << 16);
@@ -69,7 +29,7 @@ bool CopyRange(decoder::File &from, std::uint64_t offset, std::uint64_t count, T
     return true;
 }
 
-bool WriteBlockHeader(TempFile &to, std::uint8_t type, bool last, std::size_t length) {
+bool WriteBlockHeader(ReplacementFile &to, std::uint8_t type, bool last, std::size_t length) {
     const std::uint8_t h[4] = {static_cast<std::uint8_t>(type | (last ? 0x80 : 0)),
                                static_cast<std::uint8_t>(length >> 16),
                                static_cast<std::uint8_t>(length >> 8),
@@ -139,13 +99,13 @@ bool WriteFlacComments(const std::wstring &path, const VorbisComments &comments)
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
         return false;
     std::uint64_t size = 0;
-    TempFile out(path + L".velmor-tags.tmp");
+    ReplacementFile out(path);
     {
         auto file = decoder::File::Open(path.c_str());
         if (!file)
             return false;
         const auto layout = ReadFlacLayout(*file);
-        if (!layout || !out.Ok())
+        if (!layout || !out.Valid())
             return false;
         size = file->Size();
         // Everything before the marker (an ID3v2 tag) and the marker itself stay as they are.
@@ -167,7 +127,7 @@ bool WriteFlacComments(const std::wstring &path, const VorbisComments &comments)
         if (!CopyRange(*file, layout->audioOffset, size - layout->audioOffset, out))
             return false;
     } // the original is closed before it is replaced
-    return out.ReplaceTarget(path);
+    return out.Commit();
 }
 
 } // namespace velmor::inflac

@@ -187,9 +187,19 @@ check "flac length field" test "$(run info "$flacdll" "$(win "$work/tags.flac")"
 # Writing FLAC tags: a new file replaces the old; the audio stays bit-identical and other
 # tools read the new tags.
 cp "$work/tags.flac" "$work/write.flac"
+# A file of the user's, hard-linked under the name an older writer used for its new file, and
+# the tagged file made hidden: neither may suffer from the write.
+printf 'the user%ss own file' "'" >"$work/precious"
+ln -f "$work/precious" "$work/write.flac.velmor-tags.tmp"
+attrib() { "$rigcmd" exec "$rig" cmd /c attrib "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+attrib +h "$(win "$work/write.flac")" >/dev/null
 run tag "$flacdll" "$(win "$work/write.flac")" title "Новое название" artist "" year 1999 >/dev/null 2>&1 &&
     rc=0 || rc=$?
 check "flac tag write reported success" test $rc -eq 0
+check "flac tag write leaves a linked file alone" test "$(cat "$work/precious")" = "the user's own file"
+check "flac tag write keeps the file hidden" grep -q '^ *A* *H' <(attrib "$(win "$work/write.flac")")
+attrib -h "$(win "$work/write.flac")" >/dev/null
+rm -f "$work/write.flac.velmor-tags.tmp"
 check "flac written title (metaflac)" test "$(metaflac --show-tag=TITLE "$work/write.flac")" = "TITLE=Новое название"
 check "flac emptied artist removed" test -z "$(metaflac --show-tag=ARTIST "$work/write.flac")"
 check "flac other tags kept" test "$(metaflac --show-tag=COMPOSER "$work/write.flac")" = "COMPOSER=Композитор"
