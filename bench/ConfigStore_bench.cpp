@@ -2,7 +2,7 @@
 // same ini text (the baseline): the ratio shows what the per-key lookups add.
 #include "BenchMain.h"
 
-#include "core/ConfigStore.h"
+#include "config/ConfigStore.h"
 #include "platform/IniDocument.h"
 #include "platform/IniProfileFile.h"
 #include "../tests/platform/MemoryFileSystem.h"

@@ -5,8 +5,8 @@
 #include "BenchMain.h"
 
 #include "playlist/Playlist.h"
-#include "services/Mt19937.h"
-#include "services/RandomNumberApi.h"
+#include "base/Mt19937.h"
+#include "base/Random.h"
 
 #include <malloc.h>
 

@@ -2,7 +2,7 @@
 // title by hand from the same fields: the ratio is what the language costs.
 #include "BenchMain.h"
 
-#include "playlist/TitleFormat.h"
+#include "media/TitleFormat.h"
 
 #include <array>
 

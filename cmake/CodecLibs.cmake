@@ -42,6 +42,6 @@ function(velmor_codec_plugin)
     velmor_plugin(NAME ${P_NAME} OUTPUT_DIR ${VELMOR_PLUGIN_DIR}
         SOURCES ${P_SOURCES} ${VELMOR_CODEC_PLUGINS_DIR}/decoder_shell/DecoderPlugin.cpp
         DEF ${def}
-        LIBS velmor_common ${P_LIBS} user32 kernel32)
+        LIBS velmor_media ${P_LIBS} user32 kernel32)
     target_include_directories(${P_NAME} PRIVATE ${VELMOR_CODEC_PLUGINS_DIR})
 endfunction()

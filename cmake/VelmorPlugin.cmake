@@ -4,8 +4,8 @@
 function(velmor_plugin)
     cmake_parse_arguments(P "" "NAME;OUTPUT_DIR;DEF" "SOURCES;LIBS" ${ARGN})
     add_library(${P_NAME} SHARED ${P_SOURCES} ${P_DEF})
-    target_include_directories(${P_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/sdk ${CMAKE_SOURCE_DIR}/plugins)
-    target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
+    target_include_directories(${P_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/plugins)
+    target_link_libraries(${P_NAME} PRIVATE velmor_sdk ${P_LIBS})
     # Exports come from the .def file alone (undecorated, extern "C").
     if(P_DEF)
         target_link_options(${P_NAME} PRIVATE -Wl,--kill-at)

@@ -2,7 +2,7 @@
 // inside the text and give bands within 0-63 that format and parse back unchanged.
 #include "FuzzMain.h"
 
-#include "core/EqData.h"
+#include "config/EqData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // title on one line, the same through a compiled format and through the service.
 #include "FuzzMain.h"
 
-#include "playlist/TitleFormat.h"
+#include "media/TitleFormat.h"
 #include "velmor/TitleFormatApi.h"
 
 #include <cstddef>

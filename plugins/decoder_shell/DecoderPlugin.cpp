@@ -3,7 +3,7 @@
 #include "DecoderPlugin.h"
 #include "PlaybackThread.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cmath>

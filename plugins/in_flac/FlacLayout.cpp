@@ -1,7 +1,7 @@
 // FLAC metadata walking and the write-a-copy-then-replace tag writer.
 #include "FlacLayout.h"
 
-#include "platform/win32/ReplacementFile.h"
+#include "base/win32/ReplacementFile.h"
 
 #include <cstring>
 

@@ -6,9 +6,9 @@
 
 #include "MpegFile.h"
 #include "decoder_shell/PlaybackThread.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "media/Id3.h"
-#include "platform/win32/ReplacementFile.h"
+#include "base/win32/ReplacementFile.h"
 
 #include <windows.h>
 

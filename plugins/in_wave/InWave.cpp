@@ -5,7 +5,7 @@
 
 #include "WaveTags.h"
 #include "decoder_shell/PlaybackThread.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "media/SampleConverter.h"
 #include "media/WaveParser.h"
 

@@ -1,7 +1,7 @@
 // Field table and tag decoding for the extended-information exports.
 #include "WaveTags.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <windows.h>
 

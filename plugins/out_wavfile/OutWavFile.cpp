@@ -6,7 +6,7 @@
 #include "velmor/Velmor.h"
 
 #include "media/WaveHeaderWriter.h"
-#include "platform/DeviceNames.h"
+#include "base/DeviceNames.h"
 
 #include <windows.h>
 

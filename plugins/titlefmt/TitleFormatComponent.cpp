@@ -1,6 +1,6 @@
 // titleformat.v5s: registers the title-format service (the formatter of src/playlist, linked
 // in statically) with the player's service registry, and removes it again at shutdown.
-#include "playlist/TitleFormat.h"
+#include "media/TitleFormat.h"
 #include "velmor/Velmor.h"
 
 using namespace velmor;

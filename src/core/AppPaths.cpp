@@ -1,7 +1,7 @@
 // Derivation of the process's directories and file names, and the identity strings.
 #include "core/AppPaths.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"

@@ -3,6 +3,7 @@
 // command line, plus the process identity strings derived from the class name.
 #pragma once
 
+#include "base/Product.h"
 #include "core/CommandLine.h"
 #include "core/PathsIni.h"
 
@@ -72,7 +73,6 @@ void ApplyIniOverrides(AppPaths &paths, ProfileFile &ini);
 // ---- identity ----
 
 inline constexpr std::u16string_view kDefaultClassName = u"Velmor v1.x";
-inline constexpr std::u16string_view kAppTitle = u"Velmor 5.5";
 inline constexpr std::u16string_view kProgramDirVariable = u"VELMOR_PROGRAM_DIR";
 
 // The main window class name and instance key: /CLASS=, else paths.ini `class`, else the default.

@@ -2,7 +2,7 @@
 #include "core/Cleanup.h"
 
 #include "core/AppPaths.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"

@@ -3,6 +3,8 @@
 // scratch directories and plug-in libraries may ever be deleted through these keys.
 #pragma once
 
+#include "config/ConfigKeys.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,7 +17,6 @@ class ProfileFile;
 // "skin_clean_up<class>" and "lang_clean_up<class>" (the class name in the ANSI code page).
 std::string SkinCleanupKey(std::u16string_view className);
 std::string LangCleanupKey(std::u16string_view className);
-inline constexpr std::string_view kRemovePluginKey = "remove_genplug";
 
 // True for a directory directly inside tempDir whose name is "VLS" or "VLZ", one to four hex
 // digits and ".tmp" (GetTempFileName's form), without regard to case; never with "." or ".."

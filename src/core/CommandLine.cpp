@@ -3,7 +3,7 @@
 #include "core/CommandLine.h"
 
 #include "core/PathsIni.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 
 #include <climits>

@@ -3,9 +3,9 @@
 #include "core/LangPack.h"
 
 #include "core/AppPaths.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
-#include "platform/DeviceNames.h"
+#include "base/DeviceNames.h"
 #include "platform/FileSystem.h"
 
 #include <minizip/unzip.h>

@@ -1,7 +1,7 @@
 // paths.ini: value expansion and the keys of section `Velmor`.
 #include "core/PathsIni.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/Environment.h"
 #include "platform/ProfileFile.h"

@@ -1,7 +1,7 @@
 // The code tables of the message interface and their handlers.
 #include "ipc/MessageCodes.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "playback/StreamInfo.h"
 #include "playlist/Titles.h"

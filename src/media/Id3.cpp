@@ -1,7 +1,7 @@
 // ID3v1 and ID3v2 tag reading and writing.
 #include "media/Id3.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <array>

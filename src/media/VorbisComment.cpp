@@ -1,7 +1,7 @@
 // Vorbis comment parsing and writing, bounded against hostile lengths.
 #include "media/VorbisComment.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 

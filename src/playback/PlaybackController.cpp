@@ -2,8 +2,8 @@
 // end-of-track advance, with the notices each one owes the main window.
 #include "playback/PlaybackController.h"
 
-#include "core/AppPaths.h"
-#include "core/ConfigStore.h"
+#include "base/Product.h"
+#include "config/ConfigStore.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>

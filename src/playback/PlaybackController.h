@@ -3,7 +3,7 @@
 // flags, volume and pan, the stream information, and tells the main window what changed.
 #pragma once
 
-#include "core/ConfigKeys.h"
+#include "config/ConfigKeys.h"
 #include "playback/StreamInfo.h"
 
 #include <array>
@@ -56,8 +56,6 @@ inline constexpr std::size_t kCaptionBuffer = 388;
 inline constexpr std::size_t kAuditSlots = 10;
 // Step of the 5-second seek commands, in ms.
 inline constexpr int kSeekStepMs = 5000;
-// Product name in captions ("title - Velmor").
-inline constexpr std::u16string_view kProductName = u"Velmor";
 
 // One input module chosen for a path, with its output already bound. Owned by the backend and
 // valid while the backend lives. UI thread, except OutputTimeMs and LengthMs (any thread).

@@ -1,7 +1,7 @@
 // The written form of a list entry's path.
 #include "playlist/ListLinePath.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "playlist/M3u8Minimal.h"
 
 namespace velmor {

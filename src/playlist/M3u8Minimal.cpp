@@ -1,7 +1,7 @@
 // The list-file reader and writer of M3u8Minimal.h.
 #include "playlist/M3u8Minimal.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "playlist/ListLinePath.h"

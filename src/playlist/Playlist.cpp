@@ -2,11 +2,11 @@
 // and a shuffle order kept in step with every change.
 #include "playlist/Playlist.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
-#include "playlist/TitleFormat.h"
-#include "plugins/AnsiPath.h"
-#include "services/RandomNumberApi.h"
+#include "media/TitleFormat.h"
+#include "platform/AnsiPath.h"
+#include "base/Random.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // sliding pool, so every operation is linear in the list length.
 #include "playlist/ShuffleOrder.h"
 
-#include "services/RandomNumberApi.h"
+#include "base/Random.h"
 
 #include <algorithm>
 #include <new>

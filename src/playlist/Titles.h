@@ -4,7 +4,7 @@
 #pragma once
 
 #include "playlist/Playlist.h"
-#include "playlist/TitleFormat.h"
+#include "media/TitleFormat.h"
 #include "velmor/Dispatchable.h"
 #include "velmor/TitleFormatApi.h"
 

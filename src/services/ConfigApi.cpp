@@ -1,7 +1,7 @@
 // Configuration groups and items as dispatchables over the ConfigGroups table.
 #include "services/ConfigApi.h"
 
-#include "core/ConfigGroups.h"
+#include "config/ConfigGroups.h"
 #include "services/BufferCopy.h"
 #include "velmor/ServiceApis.h"
 

@@ -1,4 +1,4 @@
-// The shared generator and the service codes over it.
+// The process generator and the service codes over it.
 
 #include "services/RandomNumberApi.h"
 
@@ -35,33 +35,6 @@ float OpenUnitFloatFrom32(uint32_t n) {
 
 double UnitDoubleFrom32Pair(uint32_t a, uint32_t b) {
     return ((a >> 5) * 67108864.0 + (b >> 6)) * 0x1p-53;
-}
-
-void SharedRandom::SeedByArray(const uint32_t *key, std::size_t length) {
-    std::lock_guard guard(lock_);
-    generator_.SeedByArray(key, length);
-}
-
-uint32_t SharedRandom::Next32() {
-    std::lock_guard guard(lock_);
-    return generator_.Next();
-}
-
-void SharedRandom::Next32Pair(uint32_t &a, uint32_t &b) {
-    std::lock_guard guard(lock_);
-    a = generator_.Next();
-    b = generator_.Next();
-}
-
-std::array<uint32_t, 8> MakeRandomSeedKey(const RandomSeedInputs &inputs) {
-    return {inputs.tickCount,
-            4357u,
-            static_cast<uint32_t>(inputs.performanceCounter >> 32),
-            static_cast<uint32_t>(inputs.performanceCounter),
-            static_cast<uint32_t>(inputs.systemFileTime >> 32),
-            static_cast<uint32_t>(inputs.systemFileTime),
-            inputs.tickCount | 1u,
-            5489u};
 }
 
 SharedRandom &ProcessRandom() {

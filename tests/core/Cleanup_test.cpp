@@ -3,7 +3,7 @@
 
 #include "../platform/MemoryFileSystem.h"
 #include "TempDir.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/IniProfileFile.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The command-line parser, the entry tokenizer and the burner argument.
 #include "core/CommandLine.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/PackageInstall.h"
 
 #include "../platform/MemoryFileSystem.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/IniProfileFile.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ipc/MessageCodes.h"
-#include "playlist/TitleFormat.h"
+#include "media/TitleFormat.h"
 #include "playlist/Titles.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // and a clock that only advances when told.
 #pragma once
 
-#include "core/ConfigStore.h"
+#include "config/ConfigStore.h"
 #include "platform/IniProfileFile.h"
 #include "playback/PlaybackController.h"
 

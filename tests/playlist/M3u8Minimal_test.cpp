@@ -4,7 +4,7 @@
 
 #include "../platform/MemoryFileSystem.h"
 #include "PlaylistTestSupport.h"
-#include "core/Text.h"
+#include "base/Text.h"
 #include "playlist/Playlist.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "playlist/Playlist.h"
-#include "services/Mt19937.h"
-#include "services/RandomNumberApi.h"
+#include "base/Mt19937.h"
+#include "base/Random.h"
 
 #include <string>
 

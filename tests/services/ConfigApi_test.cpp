@@ -4,8 +4,8 @@
 
 #include "../platform/MemoryFileSystem.h"
 #include "TestDispatchables.h"
-#include "core/ConfigGroups.h"
-#include "core/ConfigStore.h"
+#include "config/ConfigGroups.h"
+#include "config/ConfigStore.h"
 #include "platform/IniProfileFile.h"
 #include "velmor/ServiceApis.h"
 #include "velmor/ServiceGuids.h"

@@ -5,7 +5,7 @@
 
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
-#include "core/ConfigStore.h"
+#include "config/ConfigStore.h"
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
 #include "core/win32/ResourceModule.h"

@@ -5,7 +5,7 @@
 #include "core/CommandLine.h"
 #include "core/PackageInstall.h"
 #include "core/win32/App.h"
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "ipc/MessageCodes.h"
 #include "ipc/win32/UserMessages.h"
 

@@ -2,7 +2,7 @@
 #include "core/win32/InstanceProbe.h"
 
 #include "core/AppPaths.h"
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "ipc/MessageCodes.h"
 
 namespace velmor {

@@ -8,13 +8,13 @@
 #include "core/win32/InstanceProbe.h"
 #include "core/win32/Maintenance.h"
 #include "core/win32/UiThread.h"
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 #include "platform/win32/DialogsWin32.h"
 #include "platform/win32/EnvironmentWin32.h"
 #include "platform/win32/FileSystemWin32.h"
 #include "platform/win32/ProfileFileWin32.h"
-#include "plugins/win32/HostSubsystems.h"
+#include "core/win32/HostSubsystems.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 
 #include "core/Cleanup.h"
 #include "core/win32/App.h"
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "ipc/win32/UserMessages.h"
 #include "resource.h"
 

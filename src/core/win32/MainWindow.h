@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ipc/MessageCodes.h"
-#include "ipc/win32/PlayerMessageHost.h"
+#include "core/win32/PlayerMessageHost.h"
 #include "ipc/win32/PointerCheckWin32.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 
 #include "core/win32/App.h"
 #include "core/win32/InstanceProbe.h"
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 
 namespace velmor {

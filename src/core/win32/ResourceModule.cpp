@@ -3,7 +3,7 @@
 
 #include "core/AppPaths.h"
 #include "core/LangPack.h"
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"
 

@@ -8,7 +8,7 @@
 #include "core/win32/HandOver.h"
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 #include "resource.h"
 

@@ -2,7 +2,7 @@
 // thread between the query and the copy, and that must cost a refused argument, not the player.
 #include "ipc/win32/PointerCheckWin32.h"
 
-#include "plugins/win32/FaultGuard.h"
+#include "platform/win32/FaultFrame.h"
 
 #include <windows.h>
 

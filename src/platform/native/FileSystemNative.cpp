@@ -1,7 +1,7 @@
 // FileSystem over std::filesystem for the native build; Windows-style separators are mapped.
 #include "platform/native/FileSystemNative.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <filesystem>
 #include <fstream>

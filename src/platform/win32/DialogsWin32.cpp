@@ -1,7 +1,7 @@
 // Message boxes through MessageBoxW, with the file-log seam the system tests answer through.
 #include "platform/win32/DialogsWin32.h"
 
-#include "core/Text.h"
+#include "base/Text.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 
 #include "platform/win32/FileSystemWin32.h"
 
-#include "platform/win32/ReplacementFile.h"
+#include "base/win32/ReplacementFile.h"
 
 namespace velmor {
 namespace {

@@ -2,7 +2,7 @@
 // that replaces it in one step, without losing what others write to the file meanwhile.
 #include "platform/win32/ProfileFileWin32.h"
 
-#include "platform/win32/ReplacementFile.h"
+#include "base/win32/ReplacementFile.h"
 
 #include <windows.h>
 

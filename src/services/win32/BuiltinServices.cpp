@@ -1,8 +1,6 @@
 // Creation, registration order and teardown of the built-in services.
 #include "services/win32/BuiltinServices.h"
 
-#include "core/win32/App.h"
-#include "platform/CodePage.h"
 #include "services/AlbumArtApi.h"
 #include "services/ApplicationApi.h"
 #include "services/ConfigApi.h"
@@ -14,9 +12,9 @@
 #include "services/SingleInstanceFactory.h"
 #include "services/TextFeed.h"
 #include "services/ZlibApi.h"
-#include "services/win32/Win32ApplicationHost.h"
-#include "services/win32/Win32LanguageResources.h"
 #include "velmor/ServiceGuids.h"
+
+#include <windows.h>
 
 #include <vector>
 
@@ -40,29 +38,23 @@ void SeedProcessRandom() {
     ProcessRandom().SeedByArray(key.data(), key.size());
 }
 
-ApplicationPaths PathsOf(const App &app) {
-    std::u16string cwd = app.paths.initialCwd;
-    if (cwd.empty() && app.config)
-        cwd = app.config->Wide(Key::cwd);
-    return {AnsiToWide(app.paths.programDir), AnsiToWide(app.paths.iniDir), std::move(cwd)};
-}
-
 } // namespace
 
 // Members are declared in creation order, so they are destroyed in reverse.
 struct BuiltinServices::State {
-    explicit State(App &app)
+    explicit State(const Context &context)
         : callbacksFactory("System Callback API", VELMOR_GUID_SYSTEM_CALLBACK_API, callbacks),
-          config(*app.config), configFactory("Brume Config API", VELMOR_GUID_CONFIG_API, config),
+          config(context.config),
+          configFactory("Brume Config API", VELMOR_GUID_CONFIG_API, config),
           memory(callbacks), memoryFactory("Memory Manager", VELMOR_GUID_MEMORY_MANAGER, memory),
           metadata(registry), metadataFactory("Metadata API", VELMOR_GUID_METADATA_API, metadata),
-          appHost(app), application(appHost, PathsOf(app)),
+          application(context.application, context.paths),
           applicationFactory("Application API", VELMOR_GUID_APPLICATION_API, application),
           zlibFactory("zlib inflate", VELMOR_GUID_ZLIB_INFLATE, zlib),
           randomFactory("Random Number API", VELMOR_GUID_RANDOM_NUMBER_API,
                         RandomNumberApi::Process()),
           decodeFactory("File Decode API", VELMOR_GUID_FILE_DECODE_API, decode),
-          languageResources(app), language(languageResources),
+          language(context.language),
           languageFactory("Language API", VELMOR_GUID_LANGUAGE_API, language), albumArt(memory),
           albumArtFactory("Album Art API", VELMOR_GUID_ALBUM_ART_API, albumArt),
           videoFeed("VID_Info", "Video Info Text"),
@@ -79,7 +71,6 @@ struct BuiltinServices::State {
     SingleInstanceFactory memoryFactory;
     MetadataApi metadata;
     SingleInstanceFactory metadataFactory;
-    Win32ApplicationHost appHost;
     ApplicationApi application;
     SingleInstanceFactory applicationFactory;
     ZlibApi zlib;
@@ -87,7 +78,6 @@ struct BuiltinServices::State {
     SingleInstanceFactory randomFactory;
     FileDecodeApi decode;
     SingleInstanceFactory decodeFactory;
-    Win32LanguageResources languageResources;
     LanguageApi language;
     SingleInstanceFactory languageFactory;
     AlbumArtApi albumArt;
@@ -107,11 +97,11 @@ BuiltinServices::~BuiltinServices() {
     Destroy();
 }
 
-void BuiltinServices::Create(App &app) {
-    if (state_ || !app.config)
+void BuiltinServices::Create(const Context &context) {
+    if (state_)
         return;
     SeedProcessRandom();
-    state_ = std::make_unique<State>(app);
+    state_ = std::make_unique<State>(context);
     State &s = *state_;
     Dispatchable *const order[] = {
         &s.callbacksFactory,   &s.configFactory,   &s.memoryFactory,    &s.metadataFactory,

@@ -2,6 +2,7 @@
 // registered at start-up, brought up and taken down as one unit.
 #pragma once
 
+#include "services/ApplicationApi.h"
 #include "services/ServiceManager.h"
 #include "services/SystemCallbacks.h"
 
@@ -9,8 +10,9 @@
 
 namespace velmor {
 
-struct App;
+class ConfigStore;
 class FileDecodeApi;
+class LanguageResources;
 class MetadataApi;
 class TextFeed;
 
@@ -18,8 +20,7 @@ class TextFeed;
 // "Metadata API", "Application API", "zlib inflate", "Random Number API", "File Decode API",
 // "Language API", "Album Art API", "Video Text Feed" and "Playlist Text Feed", in this order;
 // Destroy deregisters and destroys them in reverse, then the callbacks and the manager.
-// Registry() and Callbacks() are valid between Create and Destroy only. app must outlive the
-// object; the Application API routes the App's main loop (app.routing) while it lives.
+// Registry() and Callbacks() are valid between Create and Destroy only.
 class BuiltinServices {
 public:
     BuiltinServices();
@@ -27,8 +28,16 @@ public:
     BuiltinServices(const BuiltinServices &) = delete;
     BuiltinServices &operator=(const BuiltinServices &) = delete;
 
+    // What the services are built over; everything named must outlive Destroy.
+    struct Context {
+        ConfigStore &config;
+        ApplicationHost &application;
+        LanguageResources &language;
+        ApplicationPaths paths;
+    };
+
     // Once; a second call while created does nothing.
-    void Create(App &app);
+    void Create(const Context &context);
     void Destroy();
     bool Created() const { return state_ != nullptr; }
 

@@ -1,8 +1,8 @@
 // Entries handed to a running player are resolved in the start that hands them over.
 #include "core/win32/HandOver.h"
 
-#include "core/win32/WideText.h"
 #include "ipc/MessageCodes.h"
+#include "platform/win32/WideText.h"
 
 #include <gtest/gtest.h>
 

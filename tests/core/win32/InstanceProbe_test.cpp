@@ -2,7 +2,7 @@
 // so nothing here meets a real player.
 #include "core/win32/InstanceProbe.h"
 
-#include "core/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "ipc/MessageCodes.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,68 @@
+// Library name matching and output replacement for the plug-in loaders.
+#include "host/PluginHostRules.h"
+
+namespace velmor {
+namespace {
+
+constexpr char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr std::string_view kPreferredReplacements[] = {"out_legacy.dll", "out_mixer.dll"};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool SameLibraryName(std::string_view a, std::string_view b) {
+    return EqualIgnoringCase(a, b);
+}
+
+std::optional<std::size_t> FindLibrary(const std::vector<std::string> &names,
+                                       std::string_view wanted) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (SameLibraryName(names[i], wanted))
+            return i;
+    return std::nullopt;
+}
+
+std::string ReplacementOutput(const std::vector<std::string> &names, std::size_t removed) {
+    for (std::string_view preferred : kPreferredReplacements)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (i != removed && SameLibraryName(names[i], preferred))
+                return names[i];
+    for (std::size_t i = names.size(); i-- > 0;)
+        if (i != removed)
+            return names[i];
+    return {};
+}
+
+bool BothCtrlNamed(std::string_view heldKeys) {
+    bool left = false;
+    bool right = false;
+    std::size_t pos = 0;
+    while (pos < heldKeys.size()) {
+        const std::size_t end = heldKeys.find_first_of(", ", pos);
+        const std::string_view word = heldKeys.substr(
+            pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (EqualIgnoringCase(word, "ctrl"))
+            left = right = true;
+        else if (EqualIgnoringCase(word, "lctrl"))
+            left = true;
+        else if (EqualIgnoringCase(word, "rctrl"))
+            right = true;
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+    }
+    return left && right;
+}
+
+} // namespace velmor

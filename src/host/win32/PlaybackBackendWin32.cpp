@@ -1,0 +1,124 @@
+// Drives the chosen input module through the host's path wrappers; a module's missing function
+// is treated as a call that does nothing (or a play that fails).
+#include "host/win32/PlaybackBackendWin32.h"
+
+#include "config/ConfigStore.h"
+#include "platform/AnsiPath.h"
+#include "host/win32/InputPlugins.h"
+#include "host/win32/OutputPlugins.h"
+
+#include <optional>
+
+namespace velmor {
+namespace {
+
+std::optional<std::u16string> ShortPathOf(std::u16string_view path) {
+    const std::wstring wide(path.begin(), path.end());
+    const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (needed == 0)
+        return std::nullopt;
+    std::wstring shortPath(needed, L'\0');
+    const DWORD written = GetShortPathNameW(wide.c_str(), shortPath.data(), needed);
+    if (written == 0 || written >= needed)
+        return std::nullopt;
+    return std::u16string(shortPath.begin(), shortPath.begin() + written);
+}
+
+} // namespace
+
+class Win32PlaybackBackend::Driver final : public PlaybackModule {
+public:
+    Driver(Win32PlaybackBackend &backend, InputPluginHost &host, InputModule &record)
+        : backend_(backend), host_(host), record_(record) {}
+
+    [[nodiscard]] InputModule &Record() const { return record_; }
+
+    int Play(std::u16string_view path) override {
+        // Named before play: the host never frees a library whose module may be running.
+        host_.SetPlayingModule(&record_);
+        backend_.SetPlaying(&record_, path);
+        const int result = host_.Play(record_, path);
+        if (result != 0) {
+            backend_.SetPlaying(nullptr, {});
+            host_.SetPlayingModule(nullptr);
+        }
+        return result;
+    }
+    void Stop() override {
+        if (record_.stop)
+            record_.stop();
+        backend_.SetPlaying(nullptr, {});
+        host_.SetPlayingModule(nullptr);
+    }
+    void Pause() override {
+        if (record_.pause)
+            record_.pause();
+    }
+    void Unpause() override {
+        if (record_.unpause)
+            record_.unpause();
+    }
+    int OutputTimeMs() override { return record_.getOutputTime ? record_.getOutputTime() : 0; }
+    int LengthMs() override { return record_.getLength ? record_.getLength() : -1; }
+    void SetOutputTimeMs(int ms) override {
+        if (record_.setOutputTime)
+            record_.setOutputTime(ms);
+    }
+    void SetVolume(int volume) override {
+        if (record_.setVolume)
+            record_.setVolume(volume);
+    }
+    void SetPan(int pan) override {
+        if (record_.setPan)
+            record_.setPan(pan);
+    }
+    bool Seekable() override { return record_.seekable != 0; }
+    void FlushOutput(int timeMs) override {
+        OutputModule *output = record_.output;
+        if (output && output->flush)
+            output->flush(timeMs);
+    }
+
+private:
+    Win32PlaybackBackend &backend_;
+    InputPluginHost &host_;
+    InputModule &record_;
+};
+
+Win32PlaybackBackend::Win32PlaybackBackend(InputPluginHost &inputs, OutputPluginHost &outputs,
+                                           ConfigStore &config, std::function<HWND()> mainWindow)
+    : inputs_(inputs), outputs_(outputs), config_(config), mainWindow_(std::move(mainWindow)) {}
+
+Win32PlaybackBackend::~Win32PlaybackBackend() = default;
+
+PlaybackModule *Win32PlaybackBackend::Open(std::u16string_view path) {
+    InputModule *record = inputs_.FindInputModule(path);
+    if (!record)
+        return nullptr;
+    const HWND window = mainWindow_ ? mainWindow_() : nullptr;
+    if (!outputs_.Bind(*record, config_.Str(Key::outname), window))
+        return nullptr;
+    for (const auto &driver : drivers_) {
+        if (&driver->Record() == record)
+            return driver.get();
+    }
+    drivers_.push_back(std::make_unique<Driver>(*this, inputs_, *record));
+    return drivers_.back().get();
+}
+
+Win32PlaybackBackend::Playing Win32PlaybackBackend::NowPlaying() const {
+    const std::lock_guard guard(playingLock_);
+    return playing_;
+}
+
+void Win32PlaybackBackend::SetPlaying(const InputModule *module, std::u16string_view path) {
+    const std::lock_guard guard(playingLock_);
+    playing_.module = module;
+    playing_.path.assign(path);
+}
+
+std::string Win32PlaybackBackend::AnsiPath(std::u16string_view path) {
+    return ToAnsiPath(path, ShortPathOf);
+}
+
+} // namespace velmor

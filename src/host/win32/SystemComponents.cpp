@@ -1,0 +1,77 @@
+// Loading and unloading the system components and the two services the player takes from them.
+#include "host/win32/SystemComponents.h"
+
+#include "host/win32/LibraryFiles.h"
+#include "services/ServiceManager.h"
+
+namespace velmor {
+
+SystemComponentHost::SystemComponentHost(std::function<FaultPolicy()> policy)
+    : policy_(std::move(policy)) {}
+
+void SystemComponentHost::Load(const std::wstring &systemDir, ServiceManager &registry) {
+    registry_ = &registry;
+    Dispatchable *manager = &registry;
+    for (const std::wstring &file : ListLibraries(systemDir, L"*.V5S")) {
+        HMODULE library = LoadLibraryW(JoinDir(systemDir, file).c_str());
+        if (!library)
+            continue;
+        auto get = reinterpret_cast<GetVelmor5SystemComponentFunction>(
+            reinterpret_cast<void *>(GetProcAddress(library, VELMOR_COMPONENT_EXPORT_NAME)));
+        SystemComponent *component = nullptr;
+        if (!get) {
+            FreeLibrary(library);
+            continue;
+        }
+        if (!CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box,
+                        [&] { component = get(); }))
+            continue;
+        if (!component) {
+            FreeLibrary(library);
+            continue;
+        }
+        component->moduleHandle = library;
+        entries_.push_back(Entry{component, library, file});
+        (void)CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box, [&] {
+            (void)DispatchSend(component, VELMOR_COMPONENT_REGISTER_SERVICES, manager);
+        });
+    }
+    titleFormatFactory_ = registry.FindByGuid(VELMOR_GUID_TITLE_FORMAT);
+    if (titleFormatFactory_) {
+        (void)CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box, [&] {
+            titleFormat_ = DispatchValue<Dispatchable *>(
+                titleFormatFactory_, VELMOR_FACTORY_GET_INTERFACE, nullptr, int32_t{1});
+        });
+    }
+    playlistManager_ = registry.FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER);
+}
+
+void SystemComponentHost::Unload() {
+    if (titleFormat_) {
+        Dispatchable *factory = titleFormatFactory_;
+        Dispatchable *iface = titleFormat_;
+        (void)CallPlugin(policy_(), GuardedCalls::General, FaultReport::Silent, [&] {
+            (void)DispatchSend(factory, VELMOR_FACTORY_RELEASE_INTERFACE, iface);
+        });
+    }
+    titleFormat_ = nullptr;
+    titleFormatFactory_ = nullptr;
+    playlistManager_ = nullptr;
+    Dispatchable *manager = registry_;
+    for (Entry &entry : entries_) {
+        SystemComponent *component = entry.component;
+        if (!component)
+            continue;
+        entry.component = nullptr;
+        const bool returned =
+            CallPlugin(policy_(), GuardedCalls::General, FaultReport::Silent, [&] {
+                (void)DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager);
+            });
+        // A component that faulted may have left factories registered: its code must stay.
+        if (returned)
+            FreeLibrary(entry.library);
+    }
+    entries_.clear();
+}
+
+} // namespace velmor

@@ -1,0 +1,57 @@
+// The system component host: loads "*.V5S" from the system component directory, lets each
+// component register its services, keeps the title-format and playlist-manager services the
+// player consumes, and takes everything down again in load order.
+#pragma once
+
+#include "host/win32/FaultGuard.h"
+#include "velmor/Velmor.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmor {
+
+class ServiceManager;
+
+// UI thread only. Component objects belong to their libraries; registry must outlive the host
+// (it is destroyed after Unload).
+class SystemComponentHost {
+public:
+    struct Entry {
+        SystemComponent *component = nullptr; // null once the slot is cleared
+        HMODULE library = nullptr;
+        std::wstring fileName;
+    };
+
+    explicit SystemComponentHost(std::function<FaultPolicy()> policy);
+    SystemComponentHost(const SystemComponentHost &) = delete;
+    SystemComponentHost &operator=(const SystemComponentHost &) = delete;
+
+    // Loads every component in listing order and sends it code 10 with registry; then takes the
+    // title-format interface (lock flag 1) and notes the playlist-manager service, when a
+    // component provides them. Libraries without the export or with a null object are skipped
+    // (and freed). A component faulting in code 10 is reported and kept, so it still gets code 20.
+    void Load(const std::wstring &systemDir, ServiceManager &registry);
+    // Gives the title-format interface back (its factory's code 310), forgets the playlist
+    // manager, then in load order: code 20 with the registry, library freed, slot cleared.
+    // A fault in code 20 is silent and keeps that library loaded. Idempotent.
+    void Unload();
+
+    // The title-format interface and the playlist-manager factory; null when missing.
+    [[nodiscard]] Dispatchable *TitleFormatter() const { return titleFormat_; }
+    [[nodiscard]] Dispatchable *PlaylistManagerService() const { return playlistManager_; }
+    [[nodiscard]] const std::vector<Entry> &Entries() const { return entries_; }
+
+private:
+    std::function<FaultPolicy()> policy_;
+    ServiceManager *registry_ = nullptr;
+    std::vector<Entry> entries_;
+    Dispatchable *titleFormatFactory_ = nullptr;
+    Dispatchable *titleFormat_ = nullptr;
+    Dispatchable *playlistManager_ = nullptr;
+};
+
+} // namespace velmor
