@@ -1,7 +1,6 @@
 // The written form of a list entry's path.
 #include "playlist/ListLinePath.h"
 
-#include "base/Text.h"
 #include "playlist/M3u8Minimal.h"
 
 namespace velmor {
@@ -11,7 +10,7 @@ std::u16string ListLinePath(std::u16string_view path, std::u16string_view baseDi
         return std::u16string(path);
     std::u16string relative = RelativeListPath(path, baseDir);
     const bool blank = relative.find_first_not_of(u" \t") == std::u16string::npos;
-    if (blank || !EqualsNoCase(ResolveListPath(relative, baseDir), path))
+    if (blank || ResolveListPath(relative, baseDir) != path)
         return std::u16string(path);
     return relative;
 }

@@ -9,8 +9,8 @@ namespace velmor {
 
 // The path as a list file holds it, for reading back against baseDir with ResolveListPath:
 // RelativeListPath(path, baseDir) when that form is not blank (blanks and tabs only) and
-// resolving it against baseDir gives path again (ASCII letter case aside); path unchanged
-// otherwise (also with an empty baseDir). So "C:\Base\\x" (a doubled separator) and
+// resolving it against baseDir gives path again, character for character (so a list read back
+// holds the very entries written); path unchanged otherwise (also with an empty baseDir). So "C:\Base\\x" (a doubled separator) and
 // "C:\Base\M:x" (a colon after the base) are written whole, never as "\x" or "M:x".
 [[nodiscard]] std::u16string ListLinePath(std::u16string_view path, std::u16string_view baseDir);
 

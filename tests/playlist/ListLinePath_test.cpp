@@ -17,7 +17,10 @@ TEST(ListLinePath, RelativeOnlyWhereItResolvesToTheSamePath) {
     };
     static constexpr Case kCases[] = {
         {u"C:\\Velmor\\Music\\a.mp3", u"C:\\Velmor", u"Music\\a.mp3"},
-        {u"c:\\velmor\\a.mp3", u"C:\\Velmor\\", u"a.mp3"},
+        {u"C:\\Velmor\\a.mp3", u"C:\\Velmor\\", u"a.mp3"},
+        // Another letter case reads back as the base's: the same file, but not the same entry.
+        {u"c:\\velmor\\a.mp3", u"C:\\Velmor", u"c:\\velmor\\a.mp3"},
+        {u"c:\\Other\\a.mp3", u"C:\\Velmor", u"c:\\Other\\a.mp3"},
         {u"C:\\Other\\a.mp3", u"C:\\Velmor", u"\\Other\\a.mp3"},
         {u"D:\\a.mp3", u"C:\\Velmor", u"D:\\a.mp3"},
         {u"http://h/a.mp3", u"C:\\Velmor", u"http://h/a.mp3"},
@@ -35,8 +38,7 @@ TEST(ListLinePath, RelativeOnlyWhereItResolvesToTheSamePath) {
     for (const Case &c : kCases) {
         const std::u16string written = ListLinePath(c.path, c.base);
         EXPECT_EQ(Utf16ToUtf8(written), Utf16ToUtf8(c.written)) << Utf16ToUtf8(c.path);
-        EXPECT_TRUE(EqualsNoCase(ResolveListPath(written, c.base), c.path))
-            << Utf16ToUtf8(c.path);
+        EXPECT_EQ(Utf16ToUtf8(ResolveListPath(written, c.base)), Utf16ToUtf8(c.path));
     }
 }
 
