@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 16384;
-
 void Require(bool condition) {
     if (!condition)
         std::abort();
@@ -28,8 +26,6 @@ bool IsTail(std::u16string_view text, std::u16string_view tail) {
 }
 
 void Check(const std::uint8_t *data, std::size_t size) {
-    if (size > kMaxInput)
-        return;
     // An exact-size copy, so a read past the end is caught by ASan.
     std::vector<char16_t> units(size / 2);
     for (std::size_t i = 0; i < units.size(); ++i)

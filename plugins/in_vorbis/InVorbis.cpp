@@ -5,6 +5,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -51,10 +52,17 @@ public:
             total += frames;
         }
         info_.frames = static_cast<std::uint64_t>(total);
-        long bitrate = ov_bitrate(&vf_, playingLinks_ == links ? -1 : 0);
-        if (bitrate <= 0 && info_.frames) // short files: the whole file over its duration
-            bitrate = static_cast<long>(file_->Size() * 8 * info_.sampleRate / info_.frames);
-        info_.bitrateKbps = bitrate > 0 ? static_cast<int>((bitrate + 500) / 1000) : 0;
+        // The average over the playing links' audio data, as ov_bitrate takes it, but checked:
+        // a damaged file's offsets can run backwards, and the library then converts an
+        // infinity to an integer.
+        double bits = 0;
+        for (int link = 0; link < playingLinks_; ++link)
+            bits += 8.0 * static_cast<double>(vf_.offsets[link + 1] - vf_.dataoffsets[link]);
+        if (bits <= 0) // short or odd files: the whole file
+            bits = 8.0 * static_cast<double>(file_->Size());
+        const double kbps =
+            info_.frames ? bits * info_.sampleRate / static_cast<double>(info_.frames) / 1000 : 0;
+        info_.bitrateKbps = kbps > 0 && kbps < 1e6 ? static_cast<int>(std::lround(kbps)) : 0;
         // After the open the decoder may stand in any link of a chain (the library's scan of
         // the links leaves it there): decoding starts at the first frame of the first.
         if (links > 1 && ov_pcm_seek(&vf_, 0) != 0)
