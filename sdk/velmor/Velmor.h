@@ -7,6 +7,7 @@
 #include "velmor/GeneralModule.h"
 #include "velmor/InputModule.h"
 #include "velmor/OutputModule.h"
+#include "velmor/PlaylistManagerApi.h"
 #include "velmor/ServiceApis.h"
 #include "velmor/ServiceCodes.h"
 #include "velmor/ServiceGuids.h"
