@@ -19,3 +19,23 @@ function(velmor_plugin)
         set_property(GLOBAL APPEND PROPERTY VELMOR_SHIPPED_TARGETS ${P_NAME})
     endif()
 endfunction()
+
+# velmor_codec_plugin(NAME name SOURCES ... LIBS ...): an input plug-in on the decoder shell,
+# with the shell's fixed export list. Every decoder we ship is one.
+function(velmor_codec_plugin)
+    cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS" ${ARGN})
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}.def)
+    file(WRITE ${def} "LIBRARY ${P_NAME}.dll\nEXPORTS\n")
+    foreach(export velmorGetInModule2 velmorGetExtendedFileInfo velmorGetExtendedFileInfoW
+            velmorSetExtendedFileInfo velmorSetExtendedFileInfoW velmorWriteExtendedFileInfo
+            velmorGetExtendedRead_open velmorGetExtendedRead_openW
+            velmorGetExtendedRead_open_float velmorGetExtendedRead_openW_float
+            velmorGetExtendedRead_getData velmorGetExtendedRead_setTime
+            velmorGetExtendedRead_close)
+        file(APPEND ${def} "    ${export}\n")
+    endforeach()
+    velmor_plugin(NAME ${P_NAME} OUTPUT_DIR ${VELMOR_PLUGIN_DIR}
+        SOURCES ${P_SOURCES} ${CMAKE_SOURCE_DIR}/plugins/decoder_shell/DecoderPlugin.cpp
+        DEF ${def}
+        LIBS velmor_media ${P_LIBS} user32 kernel32)
+endfunction()

@@ -9,5 +9,5 @@
 #define IDA_EQUALIZER 158
 #define IDA_PLAYLIST 175
 
-// Command numbers the accelerator tables name (the main window's WM_COMMAND numbers).
-#define IDC_CMD_PLAY 40045
+// The command numbers the accelerator tables and menus name: the player's command table.
+#include "player/CommandIds.h"

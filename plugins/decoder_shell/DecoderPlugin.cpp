@@ -1,5 +1,5 @@
-// The codec plug-in shell: one playback at a time on a decoding thread, modelled on in_wave,
-// plus the information and extended-read exports over the codec's Decoder.
+// The decoder plug-in shell: one playback at a time on a decoding thread, plus the information,
+// tag-writing and extended-read exports over the codec's Decoder.
 #include "DecoderPlugin.h"
 #include "PlaybackThread.h"
 
@@ -154,9 +154,11 @@ std::u16string Ascii(const char *text) {
     return std::u16string(text, text + std::strlen(text));
 }
 
-std::unique_ptr<Decoder> OpenDecoder(const wchar_t *path) {
+std::unique_ptr<Decoder> OpenDecoder(const wchar_t *path, SampleKind kind = SampleKind::Integer) {
     auto file = File::Open(path);
-    return file ? g_codec->open(std::move(file)) : nullptr;
+    if (!file)
+        return nullptr;
+    return g_codec->openAs ? g_codec->openAs(std::move(file), kind) : g_codec->open(std::move(file));
 }
 
 std::int32_t LengthMs(const StreamInfo &info) {
@@ -165,6 +167,32 @@ std::int32_t LengthMs(const StreamInfo &info) {
     return static_cast<std::int32_t>(
         std::min<std::uint64_t>(info.frames * 1000 / info.sampleRate, INT32_MAX));
 }
+
+} // namespace
+
+const VorbisComments &Decoder::Comments() const {
+    static const VorbisComments none;
+    return none;
+}
+
+std::optional<std::u16string> Decoder::Tag(std::string_view field) const {
+    if (const auto v = FieldComment(Comments(), field))
+        return Utf8ToUtf16(*v);
+    return std::nullopt;
+}
+
+std::u16string Decoder::Description() const {
+    std::u16string text = Info().format;
+    if (const std::int32_t ms = LengthMs(Info()); ms >= 0) {
+        const std::string digits = std::to_string(ms);
+        text += u"\nДлительность: " + std::u16string(digits.begin(), digits.end()) + u" мс";
+    }
+    for (const VorbisCommentEntry &e : Comments().entries)
+        text += u"\n" + Utf8ToUtf16(e.key) + u": " + Utf8ToUtf16(e.value);
+    return text;
+}
+
+namespace {
 
 // A field's value: a tag (UTF-8) or one of the stream's own properties.
 std::optional<std::u16string> FieldValue(const Decoder &d, std::string_view field) {
@@ -185,19 +213,17 @@ std::optional<std::u16string> FieldValue(const Decoder &d, std::string_view fiel
     }
     if (EqualsNoCase(field, "formatinformation"))
         return info.format;
-    if (const auto v = FieldComment(d.Comments(), field))
-        return Utf8ToUtf16(*v);
-    return std::nullopt;
+    return d.Tag(field);
 }
 
 std::u16string Title(const std::wstring &path, const Decoder *d) {
     if (d) {
-        const auto title = FieldComment(d->Comments(), "title");
-        const auto artist = FieldComment(d->Comments(), "artist");
+        const auto title = d->Tag("title");
+        const auto artist = d->Tag("artist");
         if (title && artist && !title->empty() && !artist->empty())
-            return Utf8ToUtf16(*artist) + u" - " + Utf8ToUtf16(*title);
+            return *artist + u" - " + *title;
         if (title && !title->empty())
-            return Utf8ToUtf16(*title);
+            return *title;
     }
     std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
     if (const auto dot = name.find_last_of(L'.'); dot != std::wstring::npos && dot > 0)
@@ -305,17 +331,15 @@ void VELMOR_CDECL GetFileInfo(const void *path, void *titleOut, std::int32_t *le
 
 std::int32_t VELMOR_CDECL InfoBox(const void *path, VelmorWindow parent) noexcept {
     try {
-        const auto d = OpenDecoder(static_cast<const wchar_t *>(path));
+        const auto *wide = static_cast<const wchar_t *>(path);
+        const auto d = OpenDecoder(wide);
         std::u16string text;
-        if (!d) {
+        if (d)
+            text = d->Description();
+        else if (g_codec->whyUnreadable)
+            text = g_codec->whyUnreadable(wide ? wide : L"");
+        else
             text = u"Файл не читается как " + std::u16string(g_codec->name) + u".";
-        } else {
-            text = d->Info().format;
-            if (const auto ms = FieldValue(*d, "length"))
-                text += u"\nДлительность: " + *ms + u" мс";
-            for (const VorbisCommentEntry &e : d->Comments().entries)
-                text += u"\n" + Utf8ToUtf16(e.key) + u": " + Utf8ToUtf16(e.value);
-        }
         ShowMessage(parent, text, u"Файл " + std::u16string(g_codec->name));
     } catch (...) {
     }
@@ -438,25 +462,40 @@ std::int32_t ExtendedInfo(const wchar_t *path, const char *field, Char *buffer,
 }
 
 // Staged tag edits: one file at a time, as the player edits one file's tags and then writes.
+// Comment codecs stage into the file's comments as read; the others by the keys of their map.
 struct StagedTags {
     std::mutex lock;
     std::wstring path;
     std::optional<VorbisComments> comments;
+    TagEdits edits;
 };
 StagedTags g_staged;
 
-std::int32_t Stage(const std::wstring &path, const char *field, const std::string &utf8) {
-    if (!g_codec->writeComments || path.empty() || !field || CommentKeysForField(field).empty())
+std::int32_t Stage(const std::wstring &path, const char *field, const std::u16string &value) {
+    if (path.empty() || !field)
         return 0;
     std::lock_guard guard(g_staged.lock);
-    if (!g_staged.comments || g_staged.path != path) {
-        const auto d = OpenDecoder(path.c_str());
-        if (!d)
+    if (g_codec->writeComments) {
+        if (CommentKeysForField(field).empty())
             return 0;
-        g_staged.path = path;
-        g_staged.comments = d->Comments();
+        if (!g_staged.comments || g_staged.path != path) {
+            const auto d = OpenDecoder(path.c_str());
+            if (!d)
+                return 0;
+            g_staged.path = path;
+            g_staged.comments = d->Comments();
+        }
+        return SetFieldComment(*g_staged.comments, field, Utf16ToUtf8(value)) ? 1 : 0;
     }
-    return SetFieldComment(*g_staged.comments, field, utf8) ? 1 : 0;
+    const std::optional<std::string> key = g_codec->tagKey ? g_codec->tagKey(field) : std::nullopt;
+    if (!key || !g_codec->writeTags)
+        return 0;
+    if (g_staged.path != path) {
+        g_staged.edits.clear();
+        g_staged.path = path;
+    }
+    g_staged.edits[*key] = value;
+    return 1;
 }
 
 // An extended-read handle: the decoder and the delivered format.
@@ -526,8 +565,10 @@ std::int32_t GetExtendedInfoW(const wchar_t *path, const char *field, wchar_t *b
 
 std::int32_t SetExtendedInfoA(const char *path, const char *field, const char *value) noexcept {
     try {
-        const std::wstring wide = FromAnsi(value);
-        return Stage(FromAnsi(path), field, Utf16ToUtf8(std::u16string(wide.begin(), wide.end())));
+        if (!path)
+            return 0;
+        const std::wstring wide = FromAnsi(value); // a null value clears the field
+        return Stage(FromAnsi(path), field, std::u16string(wide.begin(), wide.end()));
     } catch (...) {
         return 0;
     }
@@ -536,9 +577,10 @@ std::int32_t SetExtendedInfoA(const char *path, const char *field, const char *v
 std::int32_t SetExtendedInfoW(const wchar_t *path, const char *field,
                               const wchar_t *value) noexcept {
     try {
-        const std::wstring wide = value ? value : L"";
-        return Stage(path ? path : L"", field,
-                     Utf16ToUtf8(std::u16string(wide.begin(), wide.end())));
+        if (!path)
+            return 0;
+        const std::wstring wide = value ? value : L""; // a null value clears the field
+        return Stage(path, field, std::u16string(wide.begin(), wide.end()));
     } catch (...) {
         return 0;
     }
@@ -547,10 +589,14 @@ std::int32_t SetExtendedInfoW(const wchar_t *path, const char *field,
 std::int32_t WriteExtendedInfo() noexcept {
     try {
         std::lock_guard guard(g_staged.lock);
-        if (!g_staged.comments || !g_codec->writeComments)
-            return 0;
-        const bool ok = g_codec->writeComments(g_staged.path, *g_staged.comments);
+        bool ok = false;
+        if (g_staged.comments && g_codec->writeComments)
+            ok = g_codec->writeComments(g_staged.path, *g_staged.comments);
+        else if (!g_staged.edits.empty() && g_codec->writeTags)
+            ok = g_codec->writeTags(g_staged.path, g_staged.edits);
         g_staged.comments.reset();
+        g_staged.edits.clear();
+        g_staged.path.clear();
         return ok ? 1 : 0;
     } catch (...) {
         return 0;
@@ -560,7 +606,7 @@ std::int32_t WriteExtendedInfo() noexcept {
 std::intptr_t ReadOpen(const wchar_t *path, std::int32_t *lengthOut, std::int32_t *bits,
                        std::int32_t *channels, std::int32_t *rate, SampleKind kind) noexcept {
     try {
-        auto d = OpenDecoder(path);
+        auto d = OpenDecoder(path, kind);
         if (!d)
             return 0;
         const StreamInfo &info = d->Info();

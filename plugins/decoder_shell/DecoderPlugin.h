@@ -1,6 +1,6 @@
-// The input plug-in shell shared by our codec plug-ins: the module record, the decoding thread
-// (DSP, vis, output, pause, seek, end of track), the extended-information and extended-read
-// exports. A codec supplies only a Decoder and its texts.
+// The input plug-in shell shared by every decoder we ship: the module record, the decoding
+// thread (DSP, vis, output, pause, seek, end of track), the extended-information, tag-writing and
+// extended-read exports. A codec supplies only a Decoder, its texts and how it keeps its tags.
 #pragma once
 
 #include "media/VorbisComment.h"
@@ -9,8 +9,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmor::decoder {
 
@@ -29,6 +32,12 @@ public:
 
     // Opens for reading with every sharing mode, so a playing file can still be retagged.
     static std::unique_ptr<File> Open(const wchar_t *path);
+    // Gives the handle to a reader of its own (positions are its business from then on).
+    [[nodiscard]] HANDLE ReleaseHandle() {
+        const HANDLE h = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
 
     // Bytes read (fewer than count only at the end), 0 at the end or on failure.
     std::size_t Read(void *buffer, std::size_t count);
@@ -70,7 +79,14 @@ class Decoder {
 public:
     virtual ~Decoder() = default;
     virtual const StreamInfo &Info() const = 0;
-    virtual const VorbisComments &Comments() const = 0;
+    // The file's Vorbis comments; none for codecs whose tags are of another kind (they answer
+    // Tag and Description themselves).
+    virtual const VorbisComments &Comments() const;
+    // The tag behind an extended-information field ("title", "artist", ...); nullopt when the
+    // file has none. By default from Comments().
+    [[nodiscard]] virtual std::optional<std::u16string> Tag(std::string_view field) const;
+    // The information box's text. By default: the format, the length and every comment.
+    [[nodiscard]] virtual std::u16string Description() const;
     // Decodes up to maxFrames (> 0) whole frames, interleaved, into out, in `kind` at the
     // stream's own width (StreamInfo::bits for integers). Returns the frames delivered: 0 at
     // the end of the stream, -1 on a decoding error.
@@ -78,6 +94,9 @@ public:
     // Positions at an exact frame (the next Read starts there); false on failure.
     [[nodiscard]] virtual bool Seek(std::uint64_t frame) = 0;
 };
+
+// Tag values staged for one file, by the key the codec stores them under.
+using TagEdits = std::map<std::string, std::u16string>;
 
 struct Codec {
     const char16_t *name;        // short format name, for captions ("FLAC")
@@ -87,9 +106,19 @@ struct Codec {
     const char16_t *about;       // About box text, with the licences of the libraries used
     // Opens a stream; null when the file is not a playable stream of this format.
     std::unique_ptr<Decoder> (*open)(std::unique_ptr<File> file);
-    // Writes tags into the file (null: tags are read-only). Must leave the file untouched on
-    // any failure.
+    // Writes Vorbis comments into the file (null: read-only, or tags of another kind). Must
+    // leave the file untouched on any failure.
     bool (*writeComments)(const std::wstring &path, const VorbisComments &comments);
+
+    // ---- codecs that decode to one sample kind from the start, or keep other tags ----
+    // Opens for the kind the caller will read; wins over open when set.
+    std::unique_ptr<Decoder> (*openAs)(std::unique_ptr<File> file, SampleKind kind) = nullptr;
+    // The tag-field map: the key a field is written under; nullopt when it cannot be written.
+    std::optional<std::string> (*tagKey)(std::string_view field) = nullptr;
+    // The write hook for the staged values; leaves the file untouched on any failure.
+    bool (*writeTags)(const std::wstring &path, const TagEdits &edits) = nullptr;
+    // The information box's text for a file that does not open; null: a plain sentence.
+    std::u16string (*whyUnreadable)(const std::wstring &path) = nullptr;
 };
 
 // Defined by each codec plug-in: its one codec, usable from the library's load on (the

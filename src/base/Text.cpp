@@ -41,20 +41,6 @@ void AppendUtf8(std::string &out, char32_t c) {
     }
 }
 
-template <typename Char> Char FoldAscii(Char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
-}
-
-template <typename View> bool EqualsFolded(View a, View b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -116,26 +102,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         AppendUtf8(out, c);
     }
     return out;
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    return EqualsFolded(a, b);
-}
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return EqualsFolded(a, b);
-}
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
-    return text.size() >= suffix.size() &&
-           EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
-char16_t ToUpperAscii(char16_t c) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
 std::u16string_view CutUtf16(std::u16string_view text, std::size_t maxChars) {

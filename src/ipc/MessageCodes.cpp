@@ -1,9 +1,11 @@
 // The code tables of the message interface and their handlers.
 #include "ipc/MessageCodes.h"
 
+#include "base/Product.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "playback/StreamInfo.h"
+#include "player/Commands.h"
 #include "playlist/Titles.h"
 
 #include <algorithm>
@@ -15,13 +17,7 @@
 namespace velmor {
 namespace {
 
-constexpr char kVersionText[] = "5.5";
 constexpr char16_t kEmptyWide[] = u"";
-
-// Commands the set-state codes send when the wanted state differs.
-constexpr int kCommandRepeat = 40022;
-constexpr int kCommandShuffle = 40023;
-constexpr int kCommandManualAdvance = 40395;
 
 // Titles given by record are cut to the title limit; they are read up to this bound.
 constexpr std::size_t kMaxReadTitleChars = 4096;
@@ -56,7 +52,8 @@ std::intptr_t Version(MessageContext &, std::uintptr_t) {
 }
 
 std::intptr_t VersionText(MessageContext &, std::uintptr_t) {
-    return PointerAnswer(kVersionText);
+    // kVersionText is a view on a literal: its text is zero-terminated.
+    return PointerAnswer(kVersionText.data());
 }
 
 std::intptr_t Restart(MessageContext &ctx, std::uintptr_t) {
@@ -148,13 +145,13 @@ std::intptr_t RepeatState(MessageContext &ctx, std::uintptr_t) {
 
 std::intptr_t SetShuffle(MessageContext &ctx, std::uintptr_t wanted) {
     if ((Low32(wanted) != 0) != ctx.host.Shuffle())
-        ctx.host.Command(kCommandShuffle);
+        ctx.host.Command(cmd::kShuffle);
     return 1;
 }
 
 std::intptr_t SetRepeat(MessageContext &ctx, std::uintptr_t wanted) {
     if ((Low32(wanted) != 0) != ctx.host.Repeat())
-        ctx.host.Command(kCommandRepeat);
+        ctx.host.Command(cmd::kRepeat);
     return 1;
 }
 
@@ -164,7 +161,7 @@ std::intptr_t ManualAdvanceState(MessageContext &ctx, std::uintptr_t) {
 
 std::intptr_t SetManualAdvance(MessageContext &ctx, std::uintptr_t wanted) {
     if ((Low32(wanted) != 0) != ctx.host.ManualAdvance())
-        ctx.host.Command(kCommandManualAdvance);
+        ctx.host.Command(cmd::kManualAdvance);
     return 1;
 }
 
@@ -210,7 +207,6 @@ std::intptr_t EqSet(MessageContext &ctx, std::uintptr_t argument) {
     if (!EqIndexValid(index))
         return 0;
     ctx.host.SetEqValue(index, static_cast<std::uint8_t>(w & 0xFF));
-    ctx.host.Notify(NotifyKind::Equalizer);
     return 0;
 }
 

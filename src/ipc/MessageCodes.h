@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ipc/PointerCheck.h"
+#include "player/Player.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -90,21 +91,8 @@ private:
     std::int32_t count_ = 0;
 };
 
-// Code 126's figures as the input plug-in last reported them.
-struct StreamFigures {
-    std::int32_t sampleRateKhz = 0;
-    std::int32_t bitrateKbps = 0;
-    std::int32_t channels = 0;
-};
-
-// Equalizer value indices of codes 127/128.
-inline constexpr int kEqBands = 10;
-inline constexpr int kEqPreamp = 10;
-inline constexpr int kEqEnabled = 11;
-inline constexpr int kEqAutoload = 12;
-
-// What the codes ask of the rest of the program. Implemented by the main window; every call
-// comes on the UI thread, from inside the window procedure. Positions are 0-based playlist
+// What the codes ask of the rest of the program (PlayerMessageHost, over the player); every
+// call comes on the UI thread, from inside the main window procedure. Positions are 0-based playlist
 // indices; texts are UTF-16 unless the name says Ansi.
 class MessageHost {
 public:
@@ -117,9 +105,8 @@ public:
     virtual void WriteConfig(int mode) = 0;
     // Code 3024: true when `no_registry` is set.
     virtual bool NoRegistry() = 0;
-    // Posts code 603 with kind to the main window (observers see it later).
-    virtual void Notify(NotifyKind kind) = 0;
-    // A WM_COMMAND number for the main window (shuffle 40023, repeat 40022, advance 40395).
+    // A WM_COMMAND number sent to the main window (shuffle, repeat, advance), so plug-ins that
+    // subclass it see the command.
     virtual void Command(int id) = 0;
 
     // ---- playback ----
@@ -144,7 +131,8 @@ public:
     virtual void SetVolume(int volume) = 0;
     virtual int Balance() = 0;
     virtual void SetBalance(int balance) = 0;
-    // Codes 127/128, index 0-12 (kEqBands...kEqAutoload); values are bytes.
+    // Codes 127/128, index 0-12 (kEqBands...kEqAutoload); values are bytes. Setting announces
+    // the change (603 with NotifyKind::Equalizer).
     virtual int EqValue(int index) = 0;
     virtual void SetEqValue(int index, std::uint8_t value) = 0;
     // Code 126.

@@ -10,6 +10,13 @@
 
 namespace velmor {
 
+// One name a directory listing gave.
+struct DirectoryEntry {
+    std::u16string name; // without the directory
+    bool directory = false;
+    bool link = false; // a symbolic link or junction: never followed by tree walks
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -29,6 +36,18 @@ public:
     // either the old or the new content.
     virtual bool WriteFileReplacing(std::u16string_view path,
                                     const std::vector<std::uint8_t> &bytes) = 0;
+
+    // The names in dir that match pattern ('*' and '?', letters without regard to case),
+    // without "." and "..", in the order the platform lists them; empty when dir cannot be
+    // listed.
+    virtual std::vector<DirectoryEntry> List(std::u16string_view dir,
+                                             std::u16string_view pattern) = 0;
+    // The short (8.3) form of an existing path; nullopt when the platform has none for it.
+    virtual std::optional<std::u16string> ShortPath(std::u16string_view path) = 0;
+    // path made absolute against the current directory; nullopt on failure. Any thread.
+    virtual std::optional<std::u16string> FullPath(std::u16string_view path) = 0;
+    // The process's current directory, against which relative paths are made full.
+    virtual bool SetWorkingDirectory(std::u16string_view dir) = 0;
 };
 
 } // namespace velmor

@@ -3,7 +3,7 @@
 #include "playback/PlaybackController.h"
 
 #include "base/Product.h"
-#include "config/ConfigStore.h"
+#include "base/Text.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -26,51 +26,16 @@ constexpr std::u16string_view kPlayingCaption = u"%s - %S";
 
 // Fade-out: one volume step of 1 every 8 ms, 256 steps, then 100 ms for the output to settle.
 constexpr int kFadeSteps = 256;
-constexpr int kFadeStepSleepMs = 8;
+constexpr int kFadeStepMs = 8;
 constexpr int kFadeSettleMs = 100;
 
 constexpr int kVolumeMax = 255;
 constexpr int kPanLimit = 127;
 
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 std::u16string Decimal(int value) {
     const std::string narrow = std::to_string(value);
     return std::u16string(narrow.begin(), narrow.end());
 }
-
-using Handler = void (*)(PlaybackController &);
-struct CommandRow {
-    int id;
-    Handler handler;
-};
-
-constexpr CommandRow kCommands[] = {
-    {playcmd::kPrevious, [](PlaybackController &c) { c.Previous(); }},
-    {playcmd::kPlay, nullptr}, // needs the open-files fallback: handled in Command
-    {playcmd::kPause, [](PlaybackController &c) { c.TogglePause(); }},
-    {playcmd::kStop, [](PlaybackController &c) { c.StopPlayback(false); }},
-    {playcmd::kNext, [](PlaybackController &c) { c.Next(); }},
-    {playcmd::kForward5s, [](PlaybackController &c) { c.SeekBy(kSeekStepMs); }},
-    {playcmd::kBack5s, [](PlaybackController &c) { c.SeekBy(-kSeekStepMs); }},
-    {playcmd::kBack5sAlias, [](PlaybackController &c) { c.SeekBy(-kSeekStepMs); }},
-    {playcmd::kFadeStop, [](PlaybackController &c) { c.FadeStop(); }},
-    {playcmd::kForward5sAlias, [](PlaybackController &c) { c.SeekBy(kSeekStepMs); }},
-    {playcmd::kFirst, [](PlaybackController &c) { c.First(); }},
-    {playcmd::kStopAfterCurrent, [](PlaybackController &c) { c.ToggleStopAfterCurrent(); }},
-    {playcmd::kLast, [](PlaybackController &c) { c.Last(); }},
-};
 
 } // namespace
 
@@ -118,14 +83,18 @@ std::u16string FormatCaption(std::u16string_view format, std::u16string_view tit
     return out;
 }
 
-PlaybackController::PlaybackController(PlaybackBackend &backend, PlaybackPlaylist &playlist,
-                                       PlaybackNotifier &notifier, PlaybackClock &clock,
-                                       ConfigStore &config, PlaybackSeams &seams)
-    : backend_(backend), playlist_(playlist), notifier_(notifier), clock_(clock), config_(config),
-      seams_(seams) {}
+PlaybackController::PlaybackController(const PlaybackLinks &links)
+    : backend_(links.backend), playlist_(links.playlist), host_(links.host),
+      observer_(links.observer), clock_(links.clock), settings_(links.settings),
+      seams_(links.seams) {}
 
-bool PlaybackController::Flag(Key key) const {
-    return config_.Int(key) != 0;
+PlaybackController::~PlaybackController() {
+    if (fade_.active)
+        clock_.StopTimer();
+}
+
+bool PlaybackController::Flag(PlaybackSetting setting) const {
+    return settings_.Get(setting) != 0;
 }
 
 PlayStatus PlaybackController::Status() const {
@@ -135,11 +104,11 @@ PlayStatus PlaybackController::Status() const {
 }
 
 int PlaybackController::Volume() const {
-    return config_.Int(Key::volume);
+    return settings_.Get(PlaybackSetting::Volume);
 }
 
 int PlaybackController::Pan() const {
-    return config_.Int(Key::pan);
+    return settings_.Get(PlaybackSetting::Pan);
 }
 
 std::u16string PlaybackController::CaptionTitle() {
@@ -147,13 +116,18 @@ std::u16string PlaybackController::CaptionTitle() {
     std::u16string title;
     if (!playlist_.CurrentPathAndTitle(&path, &title))
         return {};
-    if (Flag(Key::dotasknum))
+    if (Flag(PlaybackSetting::NumberInCaption))
         return Decimal(playlist_.Current() + 1) + u". " + title;
     return title;
 }
 
+void PlaybackController::SetCaption(std::u16string_view caption, ChangeKind kind) {
+    observer_.OnCaptionChanged(caption.substr(0, kCaptionBuffer - 1));
+    observer_.OnPlaybackChanged(kind);
+}
+
 void PlaybackController::SetCaptionText(std::u16string_view format, std::u16string_view title) {
-    notifier_.SetCaption(FormatCaption(format, title, kProductName), ChangeKind::Title);
+    SetCaption(FormatCaption(format, title, kProductName), ChangeKind::Title);
 }
 
 void PlaybackController::StartPlayback(std::u16string_view path) {
@@ -162,24 +136,25 @@ void PlaybackController::StartPlayback(std::u16string_view path) {
         StopPlayback(true);
     if (busy_)
         return;
+    EndFade(false);
     const std::string ansiPath = backend_.AnsiPath(path);
     busy_ = true;
     stopAfterCurrent_ = false;
-    notifier_.SetStopAfterCurrentMarks(false);
+    observer_.OnStopAfterCurrentChanged(false);
     playlist_.ClearCurrentDeleted();
 
     if (StartsWithNoCase(path, kAuditScheme)) {
         audit_[auditNext_] = WideToAnsi(path.substr(kAuditScheme.size()));
         auditNext_ = (auditNext_ + 1) % kAuditSlots;
         auditCount_ = std::min(auditCount_ + 1, kAuditSlots);
-        notifier_.PostEndOfTrack();
+        host_.PostEndOfTrack();
         busy_ = false;
         return;
     }
 
     SetCaptionText(kPlayingCaption, CaptionTitle());
-    if (Flag(Key::autoload_eq) && seams_.AutoloadEqualizer(path))
-        notifier_.PostNotice(ChangeKind::Equalizer);
+    if (Flag(PlaybackSetting::AutoloadEqualizer) && seams_.AutoloadEqualizer(path))
+        observer_.OnPlaybackChanged(ChangeKind::Equalizer);
 
     if (failureBudget_ == kBudgetUnset)
         failureBudget_ = playlist_.Count();
@@ -188,9 +163,9 @@ void PlaybackController::StartPlayback(std::u16string_view path) {
     if (!path.empty()) {
         currentModule_ = backend_.Open(path);
         if (currentModule_) {
-            seams_.SetAnalyzerMode(config_.Int(Key::sa));
-            SetVolume(config_.Int(Key::volume));
-            SetPan(config_.Int(Key::pan));
+            seams_.SetAnalyzerMode(settings_.Get(PlaybackSetting::AnalyzerMode));
+            SetVolume(settings_.Get(PlaybackSetting::Volume));
+            SetPan(settings_.Get(PlaybackSetting::Pan));
             seams_.ReinitEqualizer();
             stream_.Reset();
             result = currentModule_->Play(path);
@@ -201,19 +176,18 @@ void PlaybackController::StartPlayback(std::u16string_view path) {
         failureBudget_ = kBudgetUnset;
         playlist_.RefreshInfo(playlist_.Current());
         SetCaptionText(kPlayingCaption, CaptionTitle());
-        notifier_.ShowStarted(currentModule_->Seekable());
+        observer_.OnPlaybackStarted(currentModule_->Seekable());
         playing_ = true;
-        notifier_.ShowPlayState(PlayStatus::Playing);
-        if (Flag(Key::visplugin_autoexec))
+        observer_.OnPlayStateShown(PlayStatus::Playing);
+        if (Flag(PlaybackSetting::AutoexecVis))
             seams_.StartConfiguredVis();
         seams_.LoadConfiguredDsp();
         paused_ = false;
         const int current = playlist_.Current();
-        if (!notifier_.StartNoticesSuppressed() && !playlist_.HasMoreAlternatives(current) &&
-            !playlist_.HasExtraInfo(current))
-            notifier_.SendStarted(ansiPath, path);
+        if (!playlist_.HasMoreAlternatives(current) && !playlist_.HasExtraInfo(current))
+            observer_.OnEntryStarted(ansiPath, path);
         busy_ = false;
-        notifier_.PostNotice(ChangeKind::PlayState);
+        observer_.OnPlaybackChanged(ChangeKind::PlayState);
         return;
     }
 
@@ -223,7 +197,7 @@ void PlaybackController::StartPlayback(std::u16string_view path) {
     if (!path.empty() && result != kPlayAbort) {
         const int before = failureBudget_--;
         if (before > 1) {
-            notifier_.PostEndOfTrack();
+            host_.PostEndOfTrack();
             busy_ = false;
             return;
         }
@@ -248,6 +222,7 @@ void PlaybackController::PlayCurrent() {
 void PlaybackController::StopPlayback(bool quiet) {
     if (busy_)
         return;
+    EndFade(false);
     busy_ = true;
     // Any stop ends a run of failed starts; the next run gets a fresh budget.
     failureBudget_ = kBudgetUnset;
@@ -263,42 +238,44 @@ void PlaybackController::StopPlayback(bool quiet) {
         playlist_.RefreshInfo(playlist_.Current());
         const std::u16string title = CaptionTitle();
         if (title.empty()) {
-            notifier_.SetCaption(FormatCaption(kAppTitle, u"", kProductName), ChangeKind::Title);
+            SetCaption(FormatCaption(kAppTitle, u"", kProductName), ChangeKind::Title);
         } else {
-            std::u16string format = notifier_.String(kStoppedCaptionId);
+            std::u16string format = host_.String(kStoppedCaptionId);
             if (format.empty())
                 format = kStoppedCaptionFallback;
             SetCaptionText(format, title);
         }
-        notifier_.ShowPlayState(PlayStatus::Stopped);
+        observer_.OnPlayStateShown(PlayStatus::Stopped);
     }
     busy_ = false;
-    notifier_.PostNotice(ChangeKind::PlayState);
+    observer_.OnPlaybackChanged(ChangeKind::PlayState);
 }
 
 void PlaybackController::Pause() {
     if (!playing_ || paused_)
         return;
+    EndFade(true);
     paused_ = true;
     if (currentModule_)
         currentModule_->Pause();
-    std::u16string format = notifier_.String(kPausedCaptionId);
+    std::u16string format = host_.String(kPausedCaptionId);
     if (format.empty())
         format = kPausedCaptionFallback;
     SetCaptionText(format, CaptionTitle());
-    notifier_.ShowPlayState(PlayStatus::Paused);
-    notifier_.PostNotice(ChangeKind::PlayState);
+    observer_.OnPlayStateShown(PlayStatus::Paused);
+    observer_.OnPlaybackChanged(ChangeKind::PlayState);
 }
 
 void PlaybackController::Unpause() {
     if (!playing_ || !paused_)
         return;
+    EndFade(true);
     if (currentModule_)
         currentModule_->Unpause();
     paused_ = false;
     SetCaptionText(kPlayingCaption, CaptionTitle());
-    notifier_.ShowPlayState(PlayStatus::Playing);
-    notifier_.PostNotice(ChangeKind::PlayState);
+    observer_.OnPlayStateShown(PlayStatus::Playing);
+    observer_.OnPlaybackChanged(ChangeKind::PlayState);
 }
 
 void PlaybackController::TogglePause() {
@@ -323,30 +300,57 @@ void PlaybackController::SeekBy(int deltaMs) {
     const long long target = static_cast<long long>(currentModule_->OutputTimeMs()) + deltaMs;
     const int length = currentModule_->LengthMs();
     if (deltaMs > 0 && length > 0 && target >= length) {
-        notifier_.PostEndOfTrack();
+        host_.PostEndOfTrack();
         return;
     }
     const int ms = static_cast<int>(std::clamp<long long>(target, 0, INT32_MAX));
     currentModule_->SetOutputTimeMs(ms);
-    notifier_.ShowTime(ms / 1000);
+    observer_.OnTimeShown(ms / 1000);
 }
 
 void PlaybackController::FadeStop() {
-    if (!playing_ || paused_)
+    if (!playing_ || paused_ || fade_.active)
         return;
-    const int configured = config_.Int(Key::volume);
-    if (currentModule_) {
-        for (int i = 0; i < kFadeSteps; ++i) {
-            currentModule_->SetVolume(std::max(configured - i, 0));
-            clock_.SleepMs(kFadeStepSleepMs);
-        }
+    fade_ = {true, Volume(), clock_.NowMs(), 0};
+    if (clock_.StartTimer(kFadeStepMs)) {
+        OnTimer();
+        return;
     }
-    clock_.SleepMs(kFadeSettleMs);
+    for (; fade_.steps < kFadeSteps; ++fade_.steps)
+        SetModuleVolume(std::max(fade_.volume - fade_.steps, 0));
+    FinishFade();
+}
+
+void PlaybackController::OnTimer() {
+    if (!fade_.active)
+        return;
+    // Ticks come late on a busy thread: every step that is due is taken now, one by one.
+    const std::uint32_t elapsed = clock_.NowMs() - fade_.startMs;
+    const int due = static_cast<int>(std::min<std::uint32_t>(elapsed / kFadeStepMs + 1, kFadeSteps));
+    for (; fade_.steps < due; ++fade_.steps)
+        SetModuleVolume(std::max(fade_.volume - fade_.steps, 0));
+    if (fade_.steps == kFadeSteps &&
+        elapsed >= static_cast<std::uint32_t>(kFadeSteps * kFadeStepMs + kFadeSettleMs))
+        FinishFade();
+}
+
+void PlaybackController::FinishFade() {
+    const int volume = fade_.volume;
+    EndFade(false);
     Pause();
     if (currentModule_)
         currentModule_->FlushOutput(currentModule_->OutputTimeMs());
-    SetVolume(configured);
+    SetVolume(volume);
     StopPlayback(false);
+}
+
+void PlaybackController::EndFade(bool restore) {
+    if (!fade_.active)
+        return;
+    fade_.active = false;
+    clock_.StopTimer();
+    if (restore)
+        SetModuleVolume(fade_.volume);
 }
 
 bool PlaybackController::ValidAnswer(int index) {
@@ -361,7 +365,7 @@ void PlaybackController::ShowOrPlay(bool wasPlaying) {
 }
 
 void PlaybackController::Next() {
-    const int answer = notifier_.AskNextIndex();
+    const int answer = host_.AskNextIndex();
     if (ValidAnswer(answer)) {
         playlist_.SetCurrent(answer);
         ShowOrPlay(playing_);
@@ -370,8 +374,8 @@ void PlaybackController::Next() {
     const int count = playlist_.Count();
     if (count <= 0)
         return;
-    const bool repeat = Flag(Key::repeat);
-    if (Flag(Key::shuffle)) {
+    const bool repeat = Flag(PlaybackSetting::Repeat);
+    if (Flag(PlaybackSetting::Shuffle)) {
         const int before = playlist_.Current();
         if (playlist_.ShuffleStep(1) != 0 || count == 1) {
             if (!repeat)
@@ -390,7 +394,7 @@ void PlaybackController::Next() {
 }
 
 void PlaybackController::Previous() {
-    const int answer = notifier_.AskPreviousIndex();
+    const int answer = host_.AskPreviousIndex();
     if (ValidAnswer(answer)) {
         playlist_.SetCurrent(answer);
         ShowOrPlay(playing_);
@@ -399,11 +403,11 @@ void PlaybackController::Previous() {
     const int count = playlist_.Count();
     if (count <= 0)
         return;
-    if (Flag(Key::shuffle)) {
+    if (Flag(PlaybackSetting::Shuffle)) {
         if (playlist_.ShuffleStep(-1) != 0)
             return;
     } else if (playlist_.Step(-1) < 0) {
-        if (!Flag(Key::repeat))
+        if (!Flag(PlaybackSetting::Repeat))
             return;
         playlist_.SetCurrent(count - 1);
     }
@@ -414,7 +418,7 @@ void PlaybackController::First() {
     if (playlist_.Count() <= 0)
         return;
     playlist_.SetCurrent(0);
-    if (Flag(Key::shuffle))
+    if (Flag(PlaybackSetting::Shuffle))
         playlist_.ShuffleStep(PlaybackPlaylist::kShuffleReset);
     ShowOrPlay(playing_);
 }
@@ -423,7 +427,7 @@ void PlaybackController::Last() {
     const int count = playlist_.Count();
     if (count <= 0)
         return;
-    if (Flag(Key::shuffle)) {
+    if (Flag(PlaybackSetting::Shuffle)) {
         playlist_.ShuffleStep(PlaybackPlaylist::kShuffleReset);
         playlist_.ShuffleStep(0);
         playlist_.ShuffleStep(count - 1);
@@ -437,12 +441,12 @@ void PlaybackController::ToggleStopAfterCurrent() {
     if (!playing_)
         return;
     stopAfterCurrent_ = !stopAfterCurrent_;
-    notifier_.SetStopAfterCurrentMarks(stopAfterCurrent_);
+    observer_.OnStopAfterCurrentChanged(stopAfterCurrent_);
 }
 
 void PlaybackController::StopAtEnd() {
     stopAfterCurrent_ = false;
-    notifier_.SetStopAfterCurrentMarks(false);
+    observer_.OnStopAfterCurrentChanged(false);
     advanceState_ = 2;
     StopPlayback(false);
 }
@@ -451,7 +455,7 @@ void PlaybackController::OnEndOfTrack() {
     if (seams_.ClaimEndOfTrack())
         return;
     advanceState_ = 1;
-    const int answer = notifier_.AskNextIndex();
+    const int answer = host_.AskNextIndex();
     if (ValidAnswer(answer)) {
         playlist_.SetCurrent(answer);
         PlayCurrent();
@@ -460,12 +464,12 @@ void PlaybackController::OnEndOfTrack() {
     }
 
     const int count = playlist_.Count();
-    const bool repeat = Flag(Key::repeat);
+    const bool repeat = Flag(PlaybackSetting::Repeat);
     bool play = false;
     if (count > 0 && !stopAfterCurrent_) {
-        if (!Flag(Key::pladv)) {
+        if (!Flag(PlaybackSetting::Advance)) {
             play = repeat || playlist_.NextAlternative();
-        } else if (!Flag(Key::shuffle)) {
+        } else if (!Flag(PlaybackSetting::Shuffle)) {
             if (playlist_.Step(PlaybackPlaylist::kStepEndOfTrack) >= 0) {
                 play = true;
             } else if (repeat) {
@@ -491,29 +495,19 @@ void PlaybackController::OnEndOfTrack() {
     advanceState_ = 0;
 }
 
-bool PlaybackController::Command(int id) {
-    if (id == playcmd::kPlay) {
-        if (!playing_) {
-            std::u16string path;
-            std::u16string title;
-            if (playlist_.CurrentPathAndTitle(&path, &title))
-                StartPlayback(path);
-            else
-                notifier_.OpenFiles();
-        } else if (paused_) {
-            Unpause();
-        } else {
-            PlayCurrent();
-        }
-        return true;
+void PlaybackController::Play() {
+    if (!playing_) {
+        std::u16string path;
+        std::u16string title;
+        if (playlist_.CurrentPathAndTitle(&path, &title))
+            StartPlayback(path);
+        else
+            host_.OpenFiles();
+    } else if (paused_) {
+        Unpause();
+    } else {
+        PlayCurrent();
     }
-    for (const CommandRow &row : kCommands) {
-        if (row.id == id && row.handler) {
-            row.handler(*this);
-            return true;
-        }
-    }
-    return false;
 }
 
 void PlaybackController::SetModuleVolume(int volume) {
@@ -522,20 +516,21 @@ void PlaybackController::SetModuleVolume(int volume) {
 }
 
 void PlaybackController::SetVolume(int volume) {
+    EndFade(false);
     volume = std::clamp(volume, 0, kVolumeMax);
-    config_.SetInt(Key::volume, volume);
+    settings_.Set(PlaybackSetting::Volume, volume);
     SetModuleVolume(volume);
     seams_.VolumeShown();
-    notifier_.PostNotice(ChangeKind::VolumeOrPan);
+    observer_.OnPlaybackChanged(ChangeKind::VolumeOrPan);
 }
 
 void PlaybackController::SetPan(int pan) {
     pan = std::clamp(pan, -kPanLimit, kPanLimit);
-    config_.SetInt(Key::pan, pan);
+    settings_.Set(PlaybackSetting::Pan, pan);
     if (currentModule_)
         currentModule_->SetPan(pan);
     seams_.PanShown();
-    notifier_.PostNotice(ChangeKind::VolumeOrPan);
+    observer_.OnPlaybackChanged(ChangeKind::VolumeOrPan);
 }
 
 void PlaybackController::SetInfo(std::int32_t bitrateKbps, std::int32_t sampleRateKhz,
@@ -545,7 +540,7 @@ void PlaybackController::SetInfo(std::int32_t bitrateKbps, std::int32_t sampleRa
     if (report.channelsChanged)
         seams_.ChannelsChanged(report.channels);
     if (report.notify)
-        notifier_.PostNotice(ChangeKind::StreamInfo);
+        observer_.OnPlaybackChanged(ChangeKind::StreamInfo);
 }
 
 int PlaybackController::LengthSeconds() const {

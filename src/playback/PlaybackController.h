@@ -1,9 +1,8 @@
 // The state machine of the one current playback: turns commands, message codes and the
 // end-of-track message into calls on the chosen input module, keeps the playing, paused and busy
-// flags, volume and pan, the stream information, and tells the main window what changed.
+// flags, volume and pan, the stream information, and tells its observer what changed.
 #pragma once
 
-#include "config/ConfigKeys.h"
 #include "playback/StreamInfo.h"
 
 #include <array>
@@ -14,8 +13,6 @@
 
 namespace velmor {
 
-class ConfigStore;
-
 // Kinds of the "something changed" notice (WM_USER code 603).
 enum class ChangeKind : int {
     Title = 0,
@@ -25,23 +22,6 @@ enum class ChangeKind : int {
     StreamInfo = 4,
     TitleStopped = 6,
 };
-
-// The WM_COMMAND numbers the controller handles.
-namespace playcmd {
-inline constexpr int kPrevious = 40044;
-inline constexpr int kPlay = 40045;
-inline constexpr int kPause = 40046;
-inline constexpr int kStop = 40047;
-inline constexpr int kNext = 40048;
-inline constexpr int kForward5s = 40060;
-inline constexpr int kBack5s = 40061;
-inline constexpr int kBack5sAlias = 40144;
-inline constexpr int kFadeStop = 40147;
-inline constexpr int kForward5sAlias = 40148;
-inline constexpr int kFirst = 40154;
-inline constexpr int kStopAfterCurrent = 40157;
-inline constexpr int kLast = 40158;
-} // namespace playcmd
 
 // Answer of IPC status code 104.
 enum class PlayStatus : int { Stopped = 0, Playing = 1, Paused = 3 };
@@ -119,38 +99,73 @@ public:
     static constexpr int kShuffleReset = -666;
 };
 
-// The main window as the controller sees it. UI thread, except PostNotice and PostEndOfTrack,
-// which the decoding threads may call too (they only post).
-class PlaybackNotifier {
+// What the controller asks of the program around it. UI thread, except PostEndOfTrack, which
+// the decoding threads may call too (it only queues).
+class PlaybackHost {
 public:
-    virtual ~PlaybackNotifier() = default;
-    // Posts WM_USER code 603 with kind.
-    virtual void PostNotice(ChangeKind kind) = 0;
-    // Posts WM_USER+2 (1026) to the main window.
+    virtual ~PlaybackHost() = default;
+    // Queues OnEndOfTrack on the UI thread (WM_USER+2, 1026, posted to the main window).
     virtual void PostEndOfTrack() = 0;
-    // Sends 3003 (ANSI path) and 13003 (UTF-16 path): a file started playing.
-    virtual void SendStarted(std::string_view ansiPath, std::u16string_view path) = 0;
-    // True while IPC 3007 suppresses the started notices.
-    [[nodiscard]] virtual bool StartNoticesSuppressed() = 0;
     // Asks 636 / 637; -1 when nobody answered with an index.
     [[nodiscard]] virtual int AskNextIndex() = 0;
     [[nodiscard]] virtual int AskPreviousIndex() = 0;
     // The string table entry id (366 and 367 are used); empty when missing.
     [[nodiscard]] virtual std::u16string String(int id) = 0;
-    // Sets the main window caption (at most kCaptionBuffer - 1 units), restarts its scrolling,
-    // updates the tray tip and the scripting callbacks, then posts 603 with kind.
-    virtual void SetCaption(std::u16string_view caption, ChangeKind kind) = 0;
-    // The play-state indicator and the display of the stopped state.
-    virtual void ShowPlayState(PlayStatus status) = 0;
-    // Playback started: refresh the main window, start its 100 ms position timer, and put the
-    // position bar at 0 when resetPosition.
-    virtual void ShowStarted(bool resetPosition) = 0;
-    // The time display after a step seek, in whole seconds.
-    virtual void ShowTime(int seconds) = 0;
-    // The stop-after-current check marks (main menu and play-control menu).
-    virtual void SetStopAfterCurrentMarks(bool checked) = 0;
     // Command 40029: the open-files dialog.
     virtual void OpenFiles() = 0;
+};
+
+// What the controller tells: the message interface turns it into its notices, the windows into
+// what they show. Every method does nothing by default. UI thread, except OnPlaybackChanged with
+// ChangeKind::StreamInfo, which comes from the decoding threads.
+class PlaybackObserver {
+public:
+    // Something changed (WM_USER code 603 with kind).
+    virtual void OnPlaybackChanged(ChangeKind kind) { (void)kind; }
+    // A file started playing that is owed the 3003 (ANSI path) and 13003 notices: not an item
+    // with more alternatives to come, nor one with extra information.
+    virtual void OnEntryStarted(std::string_view ansiPath, std::u16string_view path) {
+        (void)ansiPath;
+        (void)path;
+    }
+    // The main window caption (at most kCaptionBuffer - 1 units), its scrolling restarted, the
+    // tray tip and the scripting callbacks; OnPlaybackChanged follows with the kind.
+    virtual void OnCaptionChanged(std::u16string_view caption) { (void)caption; }
+    // The play-state indicator and the display of the stopped state.
+    virtual void OnPlayStateShown(PlayStatus status) { (void)status; }
+    // Playback started: refresh the main window, start its 100 ms position timer, and put the
+    // position bar at 0 when resetPosition.
+    virtual void OnPlaybackStarted(bool resetPosition) { (void)resetPosition; }
+    // The time display after a step seek, in whole seconds.
+    virtual void OnTimeShown(int seconds) { (void)seconds; }
+    // The stop-after-current check marks (main menu and play-control menu).
+    virtual void OnStopAfterCurrentChanged(bool checked) { (void)checked; }
+
+protected:
+    ~PlaybackObserver() = default;
+};
+
+// The settings the controller reads at the moment of each call, and the two it stores.
+enum class PlaybackSetting {
+    Volume,            // `volume`, 0..255
+    Pan,               // `pan`, -127..127
+    AnalyzerMode,      // `sa`
+    AutoloadEqualizer, // `autoload_eq`
+    AutoexecVis,       // `visplugin_autoexec`
+    Advance,           // `pladv`: play on at the end of a track
+    Shuffle,           // `shuffle`
+    Repeat,            // `repeat`
+    NumberInCaption,   // `dotasknum`
+};
+
+class PlaybackSettings {
+public:
+    [[nodiscard]] virtual int Get(PlaybackSetting setting) = 0;
+    // Only Volume and Pan are stored.
+    virtual void Set(PlaybackSetting setting, int value) = 0;
+
+protected:
+    ~PlaybackSettings() = default;
 };
 
 // The audio chain, analyser, equalizer and plug-in seams that later subsystems fill. UI thread,
@@ -177,24 +192,38 @@ public:
     virtual bool ClaimEndOfTrack() { return false; }
 };
 
-// Time source and sleeping, in ms.
+// The time source and the controller's one timer (the fade-out), in ms. UI thread. While the
+// timer runs the owner calls PlaybackController::OnTimer about every intervalMs, on the UI
+// thread; ticks may come late or be merged, the controller goes by NowMs.
 class PlaybackClock {
 public:
     virtual ~PlaybackClock() = default;
     [[nodiscard]] virtual std::uint32_t NowMs() = 0; // since system start
-    virtual void SleepMs(int ms) = 0;
+    // False when no timer could be started (the controller then does at once what it would
+    // have done on the ticks).
+    [[nodiscard]] virtual bool StartTimer(int intervalMs) = 0;
+    virtual void StopTimer() = 0;
+};
+
+// Everything the controller works with; all must outlive it.
+struct PlaybackLinks {
+    PlaybackBackend &backend;
+    PlaybackPlaylist &playlist;
+    PlaybackHost &host;
+    PlaybackObserver &observer;
+    PlaybackClock &clock;
+    PlaybackSettings &settings;
+    PlaybackSeams &seams;
 };
 
 // Thread: every method on the UI thread, except SetInfo and the stream-information getters
 // (any thread). Re-entrant calls (a plug-in answering a notice by sending another command) are
-// safe: starts and stops bracket themselves with `busy`. All collaborators must outlive the
-// controller. The configuration supplies volume, pan, sa, autoload_eq, pladv, shuffle, repeat
-// and dotasknum, read at the time of each call.
+// safe: starts and stops bracket themselves with `busy`. Nothing blocks: the fade-out runs on
+// the clock's timer while the UI thread goes on.
 class PlaybackController final : public StreamInfoSink {
 public:
-    PlaybackController(PlaybackBackend &backend, PlaybackPlaylist &playlist,
-                       PlaybackNotifier &notifier, PlaybackClock &clock, ConfigStore &config,
-                       PlaybackSeams &seams);
+    explicit PlaybackController(const PlaybackLinks &links);
+    ~PlaybackController();
     PlaybackController(const PlaybackController &) = delete;
     PlaybackController &operator=(const PlaybackController &) = delete;
 
@@ -202,6 +231,9 @@ public:
     void StartPlayback(std::u16string_view path);
     // Stop if playing, then start the current playlist entry (nothing when there is none).
     void PlayCurrent();
+    // The play command: stopped, the current entry starts (with an empty list the open-files
+    // dialog opens); paused, playback goes on; playing, the entry starts again.
+    void Play();
     // quiet: leave the main window's display alone.
     void StopPlayback(bool quiet);
     void Pause();
@@ -211,7 +243,13 @@ public:
     void SeekTo(int ms);
     // +/- kSeekStepMs from the position, not below 0; a step past the known end ends the track.
     void SeekBy(int deltaMs);
+    // The fade-out stop: the module's volume steps down by 1 every 8 ms from the configured
+    // volume, 256 steps, then after 100 ms playback pauses, the output is flushed, the volume
+    // restored and playback stops. Runs on the timer; any other start, stop, pause, unpause or
+    // volume change ends it first. Does nothing while paused, stopped or fading.
     void FadeStop();
+    // The clock's timer fired.
+    void OnTimer();
     void Next();
     void Previous();
     void First();
@@ -219,8 +257,6 @@ public:
     void ToggleStopAfterCurrent();
     // WM_USER+2 (1026).
     void OnEndOfTrack();
-    // A WM_COMMAND number; false when it is not a playback command.
-    bool Command(int id);
     // Clamped to 0..255 / -127..127, stored in the configuration, passed to the module.
     void SetVolume(int volume);
     void SetPan(int pan);
@@ -233,6 +269,7 @@ public:
     [[nodiscard]] bool Playing() const { return playing_; }
     [[nodiscard]] bool Paused() const { return paused_; }
     [[nodiscard]] bool Busy() const { return busy_; }
+    [[nodiscard]] bool Fading() const { return fade_.active; }
     [[nodiscard]] PlayStatus Status() const;
     [[nodiscard]] PlaybackModule *CurrentModule() const { return currentModule_; }
     [[nodiscard]] int FailureBudget() const { return failureBudget_; }
@@ -251,20 +288,33 @@ public:
     [[nodiscard]] const StreamInfo &Stream() const { return stream_; }
 
 private:
+    void SetCaption(std::u16string_view caption, ChangeKind kind);
     void SetCaptionText(std::u16string_view format, std::u16string_view title);
     [[nodiscard]] std::u16string CaptionTitle();
     void SetModuleVolume(int volume);
     void ShowOrPlay(bool wasPlaying);
     [[nodiscard]] bool ValidAnswer(int index);
-    [[nodiscard]] bool Flag(Key key) const;
+    [[nodiscard]] bool Flag(PlaybackSetting setting) const;
     void StopAtEnd();
+    // Ends a running fade-out; restore: the module gets the configured volume back.
+    void EndFade(bool restore);
+    void FinishFade();
 
     PlaybackBackend &backend_;
     PlaybackPlaylist &playlist_;
-    PlaybackNotifier &notifier_;
+    PlaybackHost &host_;
+    PlaybackObserver &observer_;
     PlaybackClock &clock_;
-    ConfigStore &config_;
+    PlaybackSettings &settings_;
     PlaybackSeams &seams_;
+
+    struct Fade {
+        bool active = false;
+        int volume = 0;          // the configured volume it started from
+        std::uint32_t startMs = 0;
+        int steps = 0;           // volume steps taken
+    };
+    Fade fade_;
 
     bool playing_ = false;
     bool paused_ = false;

@@ -58,7 +58,6 @@ public:
     void RequestClose() override { ++closeRequests; }
     void WriteConfig(int mode) override { writes.push_back(mode); }
     bool NoRegistry() override { return noRegistry; }
-    void Notify(NotifyKind kind) override { notices.push_back(kind); }
     void Command(int id) override { commands.push_back(id); }
 
     void PlayFirst() override {
@@ -159,7 +158,6 @@ public:
     int titleMarks = 0;
     int saves = 0;
     std::vector<int> writes;
-    std::vector<NotifyKind> notices;
     std::vector<int> commands;
     std::vector<std::int32_t> seeks;
     std::vector<FakeEntry> entries;

@@ -105,7 +105,7 @@ TEST_F(MessageCodesTest, FixedAnswers) {
     EXPECT_EQ(AnsiAnswer(Code(1)), "5.5");
     host.noRegistry = true;
     EXPECT_EQ(Code(3024), 0);
-    EXPECT_TRUE(host.entries.empty() && host.commands.empty() && host.notices.empty());
+    EXPECT_TRUE(host.entries.empty() && host.commands.empty());
 }
 
 TEST_F(MessageCodesTest, CloseBlockersCountAndNeverGoNegative) {
@@ -186,13 +186,11 @@ TEST_F(MessageCodesTest, EqualizerIndexIsRememberedOrAddressed) {
     EXPECT_EQ(host.eq[3], 31);
     EXPECT_EQ(Code(128, 0xDB0C0107), 0); // index 12, value only the low byte
     EXPECT_EQ(host.eq[12], 7);
-    EXPECT_EQ(host.notices, std::vector<NotifyKind>(3, NotifyKind::Equalizer));
 
     // An index beyond 12 answers 0, is remembered, and makes code 128 do nothing.
     EXPECT_EQ(Code(127, 13), 0);
     EXPECT_EQ(Code(128, 5), 0);
     EXPECT_EQ(Code(128, 0xDB0D0005), 0);
-    EXPECT_EQ(host.notices.size(), 3u);
     for (int v : host.eq)
         EXPECT_NE(v, 5);
 }

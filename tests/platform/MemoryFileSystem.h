@@ -2,9 +2,11 @@
 // make reads or writes fail to see how callers cope.
 #pragma once
 
+#include "base/CaseFold.h"
 #include "platform/FileSystem.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace velmor::testing {
@@ -15,6 +17,9 @@ public:
     bool failReads = false;
     bool failWrites = false;
     int writes = 0;
+    // Short forms the platform would give, and the current directory.
+    std::map<std::u16string, std::u16string> shortPaths;
+    std::u16string currentDir = u"C:\\";
 
     void Put(const std::u16string &path, std::string_view text) {
         files[path] = std::vector<std::uint8_t>(text.begin(), text.end());
@@ -54,6 +59,47 @@ public:
             return false;
         ++writes;
         files[std::u16string(path)] = bytes;
+        return true;
+    }
+
+    // The files directly in dir, and the folders their paths imply, sorted by path.
+    std::vector<DirectoryEntry> List(std::u16string_view dir,
+                                     std::u16string_view pattern) override {
+        std::u16string prefix(dir);
+        if (!prefix.empty() && prefix.back() != u'\\')
+            prefix += u'\\';
+        std::vector<DirectoryEntry> entries;
+        std::set<std::u16string> folders;
+        for (const auto &[path, bytes] : files) {
+            if (!StartsWithNoCase(path, prefix))
+                continue;
+            const std::u16string rest = path.substr(prefix.size());
+            const std::size_t slash = rest.find(u'\\');
+            const std::u16string name = rest.substr(0, slash);
+            if (!MatchesWildcard(name, pattern))
+                continue;
+            if (slash == std::u16string::npos)
+                entries.push_back({name, false, false});
+            else if (folders.insert(name).second)
+                entries.push_back({name, true, false});
+        }
+        return entries;
+    }
+    std::optional<std::u16string> ShortPath(std::u16string_view path) override {
+        const auto it = shortPaths.find(std::u16string(path));
+        if (it == shortPaths.end())
+            return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::u16string> FullPath(std::u16string_view path) override {
+        if ((!path.empty() && path[0] == u'\\') || (path.size() >= 2 && path[1] == u':'))
+            return std::u16string(path);
+        return currentDir + std::u16string(path);
+    }
+    bool SetWorkingDirectory(std::u16string_view dir) override {
+        currentDir = std::u16string(dir);
+        if (currentDir.empty() || currentDir.back() != u'\\')
+            currentDir += u'\\';
         return true;
     }
 };

@@ -3,7 +3,7 @@
 #include "playback/PlaybackController.h"
 
 #include "PlaybackFakes.h"
-#include "core/AppPaths.h"
+#include "base/Product.h"
 
 #include <gtest/gtest.h>
 
@@ -43,29 +43,26 @@ TEST(PlaybackController, StartPlaysTheCurrentEntryAndAnnouncesIt) {
     EXPECT_EQ(rig.controller.FailureBudget(), kBudgetUnset);
 }
 
-TEST(PlaybackController, StartedNoticesAreWithheldWhenSuppressedOrForSpecialEntries) {
+TEST(PlaybackController, StartedNoticesAreWithheldForSpecialEntries) {
     struct Case {
-        bool suppressed;
         int altCount;
         bool extraInfo;
         bool expectNotice;
     };
     constexpr Case kCases[] = {
-        {false, 0, false, true},
-        {true, 0, false, false},
-        {false, 2, false, false}, // more alternatives to come
-        {false, 0, true, false},
+        {0, false, true},
+        {2, false, false}, // more alternatives to come
+        {0, true, false},
     };
     for (const Case &c : kCases) {
         PlaybackRig rig;
         rig.playlist.Fill(1);
         rig.playlist.entries[0].altCount = c.altCount;
         rig.playlist.entries[0].extraInfo = c.extraInfo;
-        rig.notifier.suppressed = c.suppressed;
         rig.controller.PlayCurrent();
         EXPECT_TRUE(rig.controller.Playing());
         EXPECT_EQ(rig.notifier.started.size(), c.expectNotice ? 1u : 0u)
-            << c.suppressed << c.altCount << c.extraInfo;
+            << c.altCount << c.extraInfo;
     }
 }
 
@@ -378,10 +375,10 @@ TEST(PlaybackController, AnswersToTheNextAndPreviousAsksSteer) {
         rig.module().played.clear();
         if (c.next) {
             rig.notifier.nextAnswer = c.answer;
-            rig.controller.Command(playcmd::kNext);
+            rig.controller.Next();
         } else {
             rig.notifier.previousAnswer = c.answer;
-            rig.controller.Command(playcmd::kPrevious);
+            rig.controller.Previous();
         }
         EXPECT_EQ(rig.playlist.current, c.expected) << c.next << " " << c.answer;
         EXPECT_EQ(rig.module().played.size(), 1u);
@@ -400,21 +397,27 @@ TEST(PlaybackController, EndOfTrackAskAnswerPlaysThatEntry) {
     EXPECT_TRUE(rig.controller.Playing());
 }
 
+using Step = void (PlaybackController::*)();
+constexpr Step kNext = &PlaybackController::Next;
+constexpr Step kPrevious = &PlaybackController::Previous;
+constexpr Step kFirst = &PlaybackController::First;
+constexpr Step kLast = &PlaybackController::Last;
+
 TEST(PlaybackController, ListStepsAtTheEdges) {
     struct Case {
-        int command;
+        Step command;
         bool shuffle;
         bool repeat;
         int from;
         int expected;
     };
-    constexpr Case kCases[] = {
-        {playcmd::kNext, false, false, 1, 2},     {playcmd::kNext, false, false, 2, 2},
-        {playcmd::kNext, false, true, 2, 0},      {playcmd::kPrevious, false, false, 1, 0},
-        {playcmd::kPrevious, false, false, 0, 0}, {playcmd::kPrevious, false, true, 0, 2},
-        {playcmd::kFirst, false, false, 2, 0},    {playcmd::kLast, false, false, 0, 2},
-        {playcmd::kLast, true, false, 1, 2},      {playcmd::kNext, true, false, 2, 2},
-        {playcmd::kNext, true, true, 2, 0},       {playcmd::kPrevious, true, false, 0, 0},
+    const Case kCases[] = {
+        {kNext, false, false, 1, 2},     {kNext, false, false, 2, 2},
+        {kNext, false, true, 2, 0},      {kPrevious, false, false, 1, 0},
+        {kPrevious, false, false, 0, 0}, {kPrevious, false, true, 0, 2},
+        {kFirst, false, false, 2, 0},    {kLast, false, false, 0, 2},
+        {kLast, true, false, 1, 2},      {kNext, true, false, 2, 2},
+        {kNext, true, true, 2, 0},       {kPrevious, true, false, 0, 0},
     };
     for (const Case &c : kCases) {
         for (bool playing : {false, true}) {
@@ -428,58 +431,54 @@ TEST(PlaybackController, ListStepsAtTheEdges) {
             if (playing)
                 rig.controller.PlayCurrent();
             rig.module().played.clear();
-            EXPECT_TRUE(rig.controller.Command(c.command));
-            EXPECT_EQ(rig.playlist.current, c.expected) << c.command << " from " << c.from;
+            (rig.controller.*c.command)();
+            const int row = static_cast<int>(&c - kCases);
+            EXPECT_EQ(rig.playlist.current, c.expected) << "case " << row;
             EXPECT_EQ(rig.controller.Playing(), playing);
             // Not playing: the display follows, nothing starts.
-            const bool moved =
-                c.expected != c.from || c.command == playcmd::kFirst || c.command == playcmd::kLast;
+            const bool moved = c.expected != c.from || c.command == kFirst || c.command == kLast;
             EXPECT_EQ(rig.module().played.size(), playing && moved ? 1u : 0u)
-                << c.command << " from " << c.from << " playing " << playing;
+                << "case " << row << " playing " << playing;
         }
     }
 }
 
 TEST(PlaybackController, ListStepsOnAnEmptyListDoNothing) {
-    constexpr int kCommands[] = {playcmd::kNext, playcmd::kPrevious, playcmd::kFirst,
-                                 playcmd::kLast};
-    for (int command : kCommands) {
+    for (Step command : {kNext, kPrevious, kFirst, kLast}) {
         PlaybackRig rig;
-        rig.controller.Command(command);
+        (rig.controller.*command)();
         EXPECT_EQ(rig.backend.opens, 0);
         EXPECT_TRUE(rig.notifier.captions.empty());
     }
 }
 
-TEST(PlaybackController, PlayCommandDependsOnTheState) {
+TEST(PlaybackController, PlayDependsOnTheState) {
     PlaybackRig rig;
-    rig.controller.Command(playcmd::kPlay);
+    rig.controller.Play();
     EXPECT_EQ(rig.notifier.openFiles, 1); // nothing to play
 
     rig.playlist.Fill(2);
-    rig.controller.Command(playcmd::kPlay);
+    rig.controller.Play();
     EXPECT_TRUE(rig.controller.Playing());
-    rig.controller.Command(playcmd::kPause);
-    rig.controller.Command(playcmd::kPlay);
+    rig.controller.TogglePause();
+    rig.controller.Play();
     EXPECT_EQ(rig.controller.Status(), PlayStatus::Playing);
     EXPECT_EQ(rig.module().unpauses, 1);
     EXPECT_EQ(rig.module().played.size(), 1u);
 
-    rig.controller.Command(playcmd::kPlay); // playing: again from the start
+    rig.controller.Play(); // playing: again from the start
     EXPECT_EQ(rig.module().played.size(), 2u);
     EXPECT_EQ(rig.module().stops, 1);
-
-    EXPECT_FALSE(rig.controller.Command(40001));
 }
 
 TEST(PlaybackController, StopAfterCurrentTogglesOnlyWhilePlayingAndClearsOnStart) {
     PlaybackRig rig;
     rig.playlist.Fill(3);
-    rig.controller.Command(playcmd::kStopAfterCurrent);
+    rig.controller.ToggleStopAfterCurrent();
     EXPECT_FALSE(rig.controller.StopAfterCurrent());
 
     rig.controller.PlayCurrent();
-    rig.controller.Command(playcmd::kStopAfterCurrent);
+    rig.controller.ToggleStopAfterCurrent();
     EXPECT_TRUE(rig.controller.StopAfterCurrent());
     EXPECT_TRUE(rig.notifier.marks.back());
     rig.controller.Next(); // a new start clears it
@@ -491,7 +490,7 @@ TEST(PlaybackController, StopAfterCurrentTogglesOnlyWhilePlayingAndClearsOnStart
 
 TEST(PlaybackController, StepSeeks) {
     struct Case {
-        int command;
+        int delta;
         int position;
         bool seekable;
         bool alternatives;
@@ -499,13 +498,13 @@ TEST(PlaybackController, StepSeeks) {
         bool endOfTrack;
     };
     constexpr Case kCases[] = {
-        {playcmd::kBack5s, 3000, true, false, 0, false},
-        {playcmd::kBack5sAlias, 12000, true, false, 7000, false},
-        {playcmd::kForward5s, 10000, true, false, 15000, false},
-        {playcmd::kForward5sAlias, 1000, true, false, 6000, false},
-        {playcmd::kForward5s, 57000, true, false, -1, true}, // past the 60 s end
-        {playcmd::kForward5s, 1000, false, false, -1, false},
-        {playcmd::kBack5s, 9000, true, true, -1, false},
+        {-kSeekStepMs, 3000, true, false, 0, false},
+        {-kSeekStepMs, 12000, true, false, 7000, false},
+        {kSeekStepMs, 10000, true, false, 15000, false},
+        {kSeekStepMs, 1000, true, false, 6000, false},
+        {kSeekStepMs, 57000, true, false, -1, true}, // past the 60 s end
+        {kSeekStepMs, 1000, false, false, -1, false},
+        {-kSeekStepMs, 9000, true, true, -1, false},
     };
     for (const Case &c : kCases) {
         PlaybackRig rig;
@@ -514,11 +513,11 @@ TEST(PlaybackController, StepSeeks) {
         rig.module().seekable = c.seekable;
         rig.controller.PlayCurrent();
         rig.module().outputTime = c.position;
-        rig.controller.Command(c.command);
+        rig.controller.SeekBy(c.delta);
         if (c.expectedSeek < 0) {
-            EXPECT_TRUE(rig.module().seeks.empty()) << c.command << " at " << c.position;
+            EXPECT_TRUE(rig.module().seeks.empty()) << c.delta << " at " << c.position;
         } else {
-            ASSERT_EQ(rig.module().seeks.size(), 1u) << c.command << " at " << c.position;
+            ASSERT_EQ(rig.module().seeks.size(), 1u) << c.delta << " at " << c.position;
             EXPECT_EQ(rig.module().seeks[0], c.expectedSeek);
             EXPECT_EQ(rig.notifier.times.back(), c.expectedSeek / 1000);
         }
@@ -551,16 +550,23 @@ TEST(PlaybackController, LengthInSecondsAndPosition) {
     }
 }
 
-TEST(PlaybackController, FadeStopLowersInSingleStepsThenFlushesAndStops) {
+TEST(PlaybackController, FadeStopStepsOnTheTimerThenFlushesAndStops) {
     PlaybackRig rig;
     rig.playlist.Fill(1);
     rig.Set(Key::volume, 200);
     rig.controller.PlayCurrent();
     rig.module().volumes.clear();
     rig.module().outputTime = 7777;
+    const std::uint32_t begin = rig.clock.now;
 
-    rig.controller.Command(playcmd::kFadeStop);
+    rig.controller.FadeStop();
+    // The command returns at once: the first step is taken, the rest come on the timer.
+    EXPECT_TRUE(rig.controller.Playing());
+    EXPECT_TRUE(rig.controller.Fading());
+    EXPECT_EQ(rig.module().volumes, std::vector<int>{200});
+    EXPECT_EQ(rig.clock.timerInterval, 8);
 
+    rig.RunTimer();
     const std::vector<int> &v = rig.module().volumes;
     ASSERT_EQ(v.size(), 257u); // 256 steps and the restore
     EXPECT_EQ(v[0], 200);
@@ -568,26 +574,91 @@ TEST(PlaybackController, FadeStopLowersInSingleStepsThenFlushesAndStops) {
     EXPECT_EQ(v[200], 0);
     EXPECT_EQ(v[255], 0);
     EXPECT_EQ(v[256], 200);
-    ASSERT_EQ(rig.clock.sleeps.size(), 257u);
-    EXPECT_EQ(rig.clock.sleeps[0], 8);
-    EXPECT_EQ(rig.clock.sleeps[255], 8);
-    EXPECT_EQ(rig.clock.sleeps[256], 100);
+    // 256 steps of 8 ms and 100 ms for the output to settle before the stop.
+    EXPECT_GE(rig.clock.now - begin, 256u * 8 + 100);
     EXPECT_EQ(rig.module().pauses, 1);
     EXPECT_EQ(rig.module().flushes, std::vector<int>{7777});
     EXPECT_FALSE(rig.controller.Playing());
+    EXPECT_FALSE(rig.controller.Fading());
+    EXPECT_EQ(rig.clock.timerInterval, 0);
     EXPECT_EQ(rig.controller.Volume(), 200);
+}
+
+TEST(PlaybackController, FadeStopTakesEveryStepThatIsDueOnALateTick) {
+    PlaybackRig rig;
+    rig.playlist.Fill(1);
+    rig.Set(Key::volume, 100);
+    rig.controller.PlayCurrent();
+    rig.module().volumes.clear();
+    rig.controller.FadeStop();
+    rig.clock.Advance(100); // steps 1 to 12 fell due meanwhile
+    rig.controller.OnTimer();
+    std::vector<int> expected;
+    for (int volume = 100; volume >= 88; --volume)
+        expected.push_back(volume);
+    EXPECT_EQ(rig.module().volumes, expected);
+    EXPECT_TRUE(rig.controller.Fading());
+}
+
+TEST(PlaybackController, FadeStopEndsWhenSomethingElseChangesPlayback) {
+    struct Case {
+        const char *what;
+        void (*act)(PlaybackController &);
+        bool playing;
+        int lastVolume; // what the module was given last
+    };
+    const Case kCases[] = {
+        {"stop", [](PlaybackController &c) { c.StopPlayback(false); }, false, 160},
+        {"pause", [](PlaybackController &c) { c.Pause(); }, true, 200},
+        {"volume", [](PlaybackController &c) { c.SetVolume(120); }, true, 120},
+        {"start", [](PlaybackController &c) { c.PlayCurrent(); }, true, 200},
+    };
+    for (const Case &c : kCases) {
+        PlaybackRig rig;
+        rig.playlist.Fill(2);
+        rig.Set(Key::volume, 200);
+        rig.controller.PlayCurrent();
+        rig.controller.FadeStop();
+        rig.clock.Advance(8 * 40);
+        rig.controller.OnTimer();
+        ASSERT_EQ(rig.module().volumes.back(), 160) << c.what;
+        c.act(rig.controller);
+        EXPECT_FALSE(rig.controller.Fading()) << c.what;
+        EXPECT_EQ(rig.clock.timerInterval, 0) << c.what;
+        EXPECT_EQ(rig.controller.Playing(), c.playing) << c.what;
+        EXPECT_EQ(rig.module().volumes.back(), c.lastVolume) << c.what;
+        EXPECT_TRUE(rig.module().flushes.empty()) << c.what;
+        // A tick that was already queued does nothing more.
+        const std::size_t calls = rig.module().volumes.size();
+        rig.clock.Advance(8);
+        rig.controller.OnTimer();
+        EXPECT_EQ(rig.module().volumes.size(), calls) << c.what;
+    }
+}
+
+TEST(PlaybackController, FadeStopWithoutATimerRunsToTheEndAtOnce) {
+    PlaybackRig rig;
+    rig.playlist.Fill(1);
+    rig.clock.timerAvailable = false;
+    rig.controller.PlayCurrent();
+    rig.module().volumes.clear();
+    rig.controller.FadeStop();
+    EXPECT_EQ(rig.module().volumes.size(), 257u);
+    EXPECT_EQ(rig.module().flushes.size(), 1u);
+    EXPECT_FALSE(rig.controller.Playing());
 }
 
 TEST(PlaybackController, FadeStopDoesNothingWhenPausedOrStopped) {
     PlaybackRig rig;
     rig.playlist.Fill(1);
     rig.controller.FadeStop();
-    EXPECT_TRUE(rig.clock.sleeps.empty());
+    EXPECT_EQ(rig.clock.timerStarts, 0);
     rig.controller.PlayCurrent();
     rig.controller.Pause();
     rig.controller.FadeStop();
-    EXPECT_TRUE(rig.clock.sleeps.empty());
+    EXPECT_EQ(rig.clock.timerStarts, 0);
     EXPECT_TRUE(rig.controller.Playing());
+    EXPECT_FALSE(rig.controller.Fading());
 }
 
 TEST(PlaybackController, VolumeAndPanAreClampedStoredAndAnnounced) {

@@ -1,11 +1,12 @@
 // Fakes around the playback controller: modules and a backend that record calls, a small
-// playlist with the model's stepping rules, a notifier that queues posted end-of-track messages,
-// and a clock that only advances when told.
+// playlist with the model's stepping rules, a host and observer that queues posted end-of-track
+// messages and records the notices, and a clock whose time and timer only move when told.
 #pragma once
 
 #include "config/ConfigStore.h"
 #include "platform/IniProfileFile.h"
 #include "playback/PlaybackController.h"
+#include "player/ConfigPlaybackSettings.h"
 
 #include "../platform/MemoryFileSystem.h"
 
@@ -201,13 +202,12 @@ private:
     bool Valid(int index) const { return index >= 0 && index < static_cast<int>(entries.size()); }
 };
 
-class FakeNotifier final : public PlaybackNotifier {
+class FakeNotifier final : public PlaybackHost, public PlaybackObserver {
 public:
     std::vector<ChangeKind> notices;
     int pendingEndOfTrack = 0;
     std::vector<std::u16string> started; // 13003 paths
     std::vector<std::string> startedAnsi;
-    bool suppressed = false;
     int nextAnswer = -1;
     int previousAnswer = -1;
     int nextAsks = 0;
@@ -221,13 +221,12 @@ public:
     std::vector<bool> marks;
     int openFiles = 0;
 
-    void PostNotice(ChangeKind kind) override { notices.push_back(kind); }
+    void OnPlaybackChanged(ChangeKind kind) override { notices.push_back(kind); }
     void PostEndOfTrack() override { ++pendingEndOfTrack; }
-    void SendStarted(std::string_view ansi, std::u16string_view path) override {
+    void OnEntryStarted(std::string_view ansi, std::u16string_view path) override {
         startedAnsi.emplace_back(ansi);
         started.emplace_back(path);
     }
-    bool StartNoticesSuppressed() override { return suppressed; }
     int AskNextIndex() override {
         ++nextAsks;
         return nextAnswer;
@@ -240,16 +239,16 @@ public:
         auto it = strings.find(id);
         return it == strings.end() ? std::u16string() : it->second;
     }
-    void SetCaption(std::u16string_view caption, ChangeKind) override {
+    void OnCaptionChanged(std::u16string_view caption) override {
         captions.emplace_back(caption);
     }
-    void ShowPlayState(PlayStatus status) override { states.push_back(status); }
-    void ShowStarted(bool resetPosition) override {
+    void OnPlayStateShown(PlayStatus status) override { states.push_back(status); }
+    void OnPlaybackStarted(bool resetPosition) override {
         ++startedShown;
         positionResets += resetPosition ? 1 : 0;
     }
-    void ShowTime(int seconds) override { times.push_back(seconds); }
-    void SetStopAfterCurrentMarks(bool checked) override { marks.push_back(checked); }
+    void OnTimeShown(int seconds) override { times.push_back(seconds); }
+    void OnStopAfterCurrentChanged(bool checked) override { marks.push_back(checked); }
     void OpenFiles() override { ++openFiles; }
 
     int Count(ChangeKind kind) const {
@@ -257,15 +256,23 @@ public:
     }
 };
 
+// Time moves only by Advance; the timer "fires" when a test calls the controller's OnTimer.
 class FakeClock final : public PlaybackClock {
 public:
     std::uint32_t now = 100000;
-    std::vector<int> sleeps;
+    int timerInterval = 0; // 0: stopped
+    int timerStarts = 0;
+    bool timerAvailable = true;
     std::uint32_t NowMs() override { return now; }
-    void SleepMs(int ms) override {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint32_t>(ms);
+    bool StartTimer(int intervalMs) override {
+        if (!timerAvailable)
+            return false;
+        timerInterval = intervalMs;
+        ++timerStarts;
+        return true;
     }
+    void StopTimer() override { timerInterval = 0; }
+    void Advance(int ms) { now += static_cast<std::uint32_t>(ms); }
 };
 
 class RecordingSeams final : public PlaybackSeams {
@@ -300,13 +307,27 @@ struct PlaybackRig {
     FakeNotifier notifier;
     FakeClock clock;
     RecordingSeams seams;
-    PlaybackController controller{backend, playlist, notifier, clock, config, seams};
+    ConfigPlaybackSettings settings{config};
+    PlaybackController controller{
+        PlaybackLinks{backend, playlist, notifier, notifier, clock, settings, seams}};
 
     FakeModule &module() { return backend.module; }
     void Set(Key key, int value) {
         config.SetInt(key, value);
         if (key == Key::repeat)
             playlist.repeat = value != 0;
+    }
+    // Runs the timer as the main window's would, every interval ms, until it stops or maxMs
+    // have passed; the number of ticks.
+    int RunTimer(int maxMs = 10000) {
+        int ticks = 0;
+        for (int elapsed = 0; clock.timerInterval > 0 && elapsed < maxMs;
+             elapsed += clock.timerInterval) {
+            clock.Advance(clock.timerInterval);
+            controller.OnTimer();
+            ++ticks;
+        }
+        return ticks;
     }
     // Delivers posted end-of-track messages as the main window would, at most limit of them.
     int Pump(int limit = 100) {

@@ -25,7 +25,9 @@ struct ModelRig {
     playbacktest::FakeNotifier notifier;
     playbacktest::FakeClock clock;
     playbacktest::RecordingSeams seams;
-    PlaybackController controller{backend, adapter, notifier, clock, config, seams};
+    ConfigPlaybackSettings playbackSettings{config};
+    PlaybackController controller{
+        PlaybackLinks{backend, adapter, notifier, notifier, clock, playbackSettings, seams}};
 
     ModelRig() { model.SetSettings(&settings); }
     void Add(std::u16string_view path) { model.AppendEntry(path, u"t", 10); }

@@ -42,8 +42,10 @@ constexpr WORD kNext = 40048;
 constexpr WORD kFadeStop = 40147;
 constexpr WORD kStopAfterCurrent = 40157;
 
-// The fade-out command returns after 256 steps of 8 ms and more on a loaded machine.
-constexpr DWORD kFadeCommandMs = 30000;
+// The fade-out takes 256 steps of 8 ms and 100 ms more; longer on a loaded machine.
+constexpr DWORD kFadeMs = 30000;
+// The longest a main window may take to answer while the player is busy with a fade.
+constexpr double kAnswerWithinMs = 50.0;
 
 constexpr LRESULT kStopped = 0;
 constexpr LRESULT kPlaying = 1;
@@ -597,7 +599,32 @@ TEST_F(DefaultPlaylist, OldListIsConvertedAndFilesOnTheCommandLineReplaceIt) {
 
 // ---- (3) the transport --------------------------------------------------------------------------
 
-using Transport = PlayingTest;
+// A player whose test input plays an endless file and logs the calls it gets, with the test
+// output logging its flush: one log, in the order the player made the calls.
+class Transport : public PlayingTest {
+protected:
+    HWND StartEndless(Process &player) {
+        for (const wchar_t *name : {L"in_test.dll", L"out_test.dll"}) {
+            const std::wstring from = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), name);
+            EXPECT_TRUE(CopyFileW(from.c_str(),
+                                  Folder().Path(L"Plugins\\" + std::wstring(name)).c_str(), FALSE))
+                << "cannot copy " << ToUtf8(from);
+        }
+        EXPECT_TRUE(Folder().WriteIni(std::string(kPlainIni) + "outname=out_test.dll\r\n"));
+        EXPECT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "in_test.dll:length=30000\n"));
+        const std::wstring song = Folder().Path(L"endless.tst");
+        EXPECT_TRUE(WriteFileBytes(song, "not decoded"));
+        StartOptions options;
+        options.env = {{L"VELMOR_TEST_PLUGIN_LOG", Log()},
+                       {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
+        HWND w = StartPlayer(player, L"\"" + song + L"\"", options);
+        if (w)
+            EXPECT_TRUE(WaitStatus(w, kPlaying));
+        return w;
+    }
+    std::wstring Log() const { return Folder().Path(L"plugins.log"); }
+};
+
 
 TEST_F(Transport, NextPreviousShuffleRepeatAnswerAsTheTableSays) {
     std::wstring args;
@@ -765,37 +792,20 @@ TEST_F(Transport, PauseSeekStopAndFade) {
     Command(w, kPlay);
     ASSERT_TRUE(WaitStatus(w, kPlaying));
     const LRESULT volume = Code(w, kVolumeCode, kQuery);
-    Command(w, kFadeStop, kFadeCommandMs);
+    Command(w, kFadeStop);
     EXPECT_TRUE(WaitStatus(w, kStopped, 8000));
     EXPECT_EQ(Code(w, kVolumeCode, kQuery), volume);
     CloseAndWait(player, w);
 }
 
 TEST_F(Transport, FadeStopStepsTheVolumeDownThenFlushesTheOutput) {
-    // The test input plays until it is stopped and logs the calls it gets, the test output
-    // logs its flush: one log, in the order the player made the calls.
-    for (const wchar_t *name : {L"in_test.dll", L"out_test.dll"}) {
-        const std::wstring from = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), name);
-        ASSERT_TRUE(CopyFileW(from.c_str(),
-                              Folder().Path(L"Plugins\\" + std::wstring(name)).c_str(), FALSE))
-            << "cannot copy " << ToUtf8(from);
-    }
-    ASSERT_TRUE(Folder().WriteIni(std::string(kPlainIni) + "outname=out_test.dll\r\n"));
-    ASSERT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "in_test.dll:length=30000\n"));
-    const std::wstring song = Folder().Path(L"endless.tst");
-    ASSERT_TRUE(WriteFileBytes(song, "not decoded"));
-    const std::wstring log = Folder().Path(L"plugins.log");
-    StartOptions options;
-    options.env = {{L"VELMOR_TEST_PLUGIN_LOG", log},
-                   {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
     Process player;
-    HWND w = StartPlayer(player, L"\"" + song + L"\"", options);
+    HWND w = StartEndless(player);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(WaitStatus(w, kPlaying));
-    const std::size_t before = PlaybackCalls(log).size();
+    const std::size_t before = PlaybackCalls(Log()).size();
 
-    Command(w, kFadeStop, kFadeCommandMs);
-    EXPECT_EQ(Status(w), kStopped);
+    Command(w, kFadeStop);
+    EXPECT_TRUE(WaitStatus(w, kStopped, kFadeMs));
     EXPECT_EQ(Code(w, kVolumeCode, kQuery), 255);
     CloseAndWait(player, w);
 
@@ -807,11 +817,52 @@ TEST_F(Transport, FadeStopStepsTheVolumeDownThenFlushesTheOutput) {
     for (const char *call : {"in_test.dll pause", "out_test.dll flush 0", "in_test.dll volume 255",
                              "in_test.dll stop"})
         expected.emplace_back(call);
-    const std::vector<std::string> calls = PlaybackCalls(log);
+    const std::vector<std::string> calls = PlaybackCalls(Log());
     ASSERT_GE(calls.size(), before);
     const std::vector<std::string> fade(calls.begin() + static_cast<std::ptrdiff_t>(before),
                                         calls.end());
     EXPECT_EQ(fade, expected) << fade.size() << " calls after the fade command";
+}
+
+// The fade runs on the main window's timer: meanwhile the window answers at once. Each probe
+// is code 0 while the status still says playing (the endless input stops only by the fade).
+TEST_F(Transport, MainWindowAnswersWhileTheVolumeFades) {
+    Process player;
+    HWND w = StartEndless(player);
+    ASSERT_NE(w, nullptr);
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    const auto elapsedMs = [&](const LARGE_INTEGER &from) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart - from.QuadPart) * 1000.0 / frequency.QuadPart;
+    };
+
+    Command(w, kFadeStop);
+    std::vector<double> answers;
+    while (Code(w, kStatusCode) == kPlaying) {
+        LARGE_INTEGER sent{};
+        QueryPerformanceCounter(&sent);
+        const Answer version = SendCode(w, 0, 0, kFadeMs);
+        ASSERT_TRUE(version.answered) << "no answer during the fade";
+        EXPECT_EQ(version.value, kVersionWord);
+        answers.push_back(elapsedMs(sent));
+        ASSERT_LT(answers.size(), 100000u) << "the fade does not end";
+    }
+    EXPECT_TRUE(WaitStatus(w, kStopped));
+    // A fade takes over two seconds; a window blocked by it would not have answered at all.
+    ASSERT_GE(answers.size(), 10u);
+    std::vector<double> sorted = answers;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const auto late = std::count_if(sorted.begin(), sorted.end(),
+                                    [](double ms) { return ms > kAnswerWithinMs; });
+    EXPECT_LE(median, kAnswerWithinMs);
+    // A loaded machine may hold a few answers back; a fade that blocked would hold all.
+    EXPECT_LE(late * 10, static_cast<long>(sorted.size())) << late << " of " << sorted.size()
+                                                            << " answers took over 50 ms, the slowest "
+                                                            << sorted.back() << " ms";
+    CloseAndWait(player, w);
 }
 
 TEST_F(Transport, EndOfTrackAdvancesAndStopsAtTheEnd) {

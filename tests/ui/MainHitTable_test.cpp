@@ -5,7 +5,7 @@
 #include "ui/MainSettings.h"
 
 #include "config/ConfigKeys.h"
-#include "playback/PlaybackController.h"
+#include "player/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -81,24 +81,24 @@ TEST(MainHitTable, CommandTableIsSortedAndTheModifiersFollowTheirPattern) {
     for (const Case &c : kCases)
         EXPECT_EQ(Number(TransportCommand(c.button, c.shift, c.ctrl)), c.command);
 
-    // Until both live in the player's one command table, the numbers that playback control
-    // handles agree with the ones the window issues.
+    // Until both live in the player's one command table, the numbers the player handles agree
+    // with the ones the window issues.
     struct Same {
         MainCommand command;
         int playback;
     };
     constexpr Same kSame[] = {
-        {MainCommand::Previous, playcmd::kPrevious},
-        {MainCommand::Play, playcmd::kPlay},
-        {MainCommand::Pause, playcmd::kPause},
-        {MainCommand::Stop, playcmd::kStop},
-        {MainCommand::Next, playcmd::kNext},
-        {MainCommand::BackFiveSeconds, playcmd::kBack5sAlias},
-        {MainCommand::FadeOutStop, playcmd::kFadeStop},
-        {MainCommand::ForwardFiveSeconds, playcmd::kForward5sAlias},
-        {MainCommand::StartOfList, playcmd::kFirst},
-        {MainCommand::StopAfterCurrent, playcmd::kStopAfterCurrent},
-        {MainCommand::EndOfList, playcmd::kLast},
+        {MainCommand::Previous, VELMOR_CMD_PREVIOUS},
+        {MainCommand::Play, VELMOR_CMD_PLAY},
+        {MainCommand::Pause, VELMOR_CMD_PAUSE},
+        {MainCommand::Stop, VELMOR_CMD_STOP},
+        {MainCommand::Next, VELMOR_CMD_NEXT},
+        {MainCommand::BackFiveSeconds, VELMOR_CMD_BACK_5S_ALIAS},
+        {MainCommand::FadeOutStop, VELMOR_CMD_FADE_STOP},
+        {MainCommand::ForwardFiveSeconds, VELMOR_CMD_FORWARD_5S_ALIAS},
+        {MainCommand::StartOfList, VELMOR_CMD_FIRST},
+        {MainCommand::StopAfterCurrent, VELMOR_CMD_STOP_AFTER_CURRENT},
+        {MainCommand::EndOfList, VELMOR_CMD_LAST},
     };
     for (const Same &same : kSame)
         EXPECT_EQ(Number(same.command), same.playback);

@@ -6,16 +6,16 @@
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "config/ConfigStore.h"
+#include "core/win32/AppParts.h"
+#include "core/win32/AppPlayer.h"
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
 #include "core/win32/ResourceModule.h"
-#include "core/win32/Subsystems.h"
+#include "core/win32/StartupParts.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"
-#include "playlist/M3u8Minimal.h"
-#include "playlist/Playlist.h"
 
 #include <windows.h>
 
@@ -32,8 +32,8 @@ class MainWindow;
 struct App;
 
 // The settings store's view of the rest of the program: the default list files and the current
-// position `pilp`. UI thread. The playlist belongs to the main window; before it exists (and
-// after it is gone) the list is left alone and the stored position kept as it is.
+// position `pilp`. UI thread. Before the player exists the list is left alone and the stored
+// position kept as it is.
 class PlayerConfigHooks final : public ConfigHooks {
 public:
     explicit PlayerConfigHooks(App &app) : app_(app) {}
@@ -47,8 +47,7 @@ public:
     void SavePlaylists() override;
 
 private:
-    Playlist *ThePlaylist();
-    DefaultListFiles Files() const;
+    Player *ThePlayer();
 
     App &app_;
 };
@@ -76,8 +75,11 @@ struct App {
     std::unique_ptr<ProfileFile> ini;
     PlayerConfigHooks configHooks{*this};
     std::unique_ptr<ConfigStore> config;
-    // Replaced by the real subsystems as they are built.
-    std::unique_ptr<Subsystems> subsystems = std::make_unique<Subsystems>();
+    // The subsystems' steps of start-up and shutdown; the services' and the plug-in host's
+    // parts are filled once the paths exist (the same objects, typed, below).
+    StartupParts parts;
+    AppServices *services = nullptr;
+    AppPlugins *plugins = nullptr;
 
     // ---- UI thread ----
     DWORD uiThreadId = 0;
@@ -87,41 +89,37 @@ struct App {
     UINT taskbarCreatedMessage = 0;
     UINT wheelMessage = 0;
     MessageRouting routing;
+    std::unique_ptr<AppPlayer> player; // from just before the main window on
     std::unique_ptr<MainWindow> mainWindow;
     bool ole = false;
 
     std::u16string String(int id) { return resources ? resources->String(id) : u""; }
 };
 
-inline Playlist *PlayerConfigHooks::ThePlaylist() {
-    return app_.mainWindow ? &app_.mainWindow->ThePlaylist() : nullptr;
-}
-
-inline DefaultListFiles PlayerConfigHooks::Files() const {
-    return {app_.paths.defaultPlaylistM3u8, app_.paths.defaultPlaylistM3u,
-            app_.paths.playlistBaseDir};
+inline Player *PlayerConfigHooks::ThePlayer() {
+    return app_.player ? &app_.player->Get() : nullptr;
 }
 
 inline void PlayerConfigHooks::LoadDefaultPlaylist() {
-    if (Playlist *playlist = ThePlaylist(); playlist && app_.fs)
-        (void)LoadDefaultList(*playlist, *app_.fs, Files());
+    if (Player *player = ThePlayer())
+        player->LoadDefaultList();
 }
 
 inline void PlayerConfigHooks::SetPlaylistPosition(std::int32_t pos) {
-    if (Playlist *playlist = ThePlaylist())
-        playlist->SetCurrent(pos);
+    if (Player *player = ThePlayer())
+        player->ThePlaylist().SetCurrent(pos);
 }
 
 inline std::optional<std::int32_t> PlayerConfigHooks::PlaylistPosition() {
-    Playlist *playlist = ThePlaylist();
-    if (!playlist)
+    Player *player = ThePlayer();
+    if (!player)
         return std::nullopt;
-    return playlist->Current();
+    return player->ThePlaylist().Current();
 }
 
 inline void PlayerConfigHooks::SavePlaylists() {
-    if (Playlist *playlist = ThePlaylist(); playlist && app_.fs)
-        (void)SaveDefaultList(*playlist, *app_.fs, Files());
+    if (Player *player = ThePlayer())
+        (void)player->SaveDefaultList();
 }
 
 } // namespace velmor

@@ -4,6 +4,7 @@
 #include "core/CommandLine.h"
 #include "core/PathsIni.h"
 #include "core/win32/App.h"
+#include "core/win32/AppParts.h"
 #include "core/win32/HandOver.h"
 #include "core/win32/InstanceProbe.h"
 #include "core/win32/Maintenance.h"
@@ -14,7 +15,6 @@
 #include "platform/win32/EnvironmentWin32.h"
 #include "platform/win32/FileSystemWin32.h"
 #include "platform/win32/ProfileFileWin32.h"
-#include "core/win32/HostSubsystems.h"
 
 #include <windows.h>
 
@@ -62,8 +62,8 @@ std::u16string ScratchName(const std::u16string &tempDir, const wchar_t *prefix)
     return U(name);
 }
 
-// Steps 6 for a running player and for the switches that need paths: AppPaths, the ini file
-// and its early keys.
+// For a running player and for the switches that need paths: AppPaths, the ini file and its
+// early keys.
 void DerivePaths(App &app, const PathsIniValues &pathsIni, const PathOverrides &overrides) {
     AppPathsInputs inputs;
     inputs.programFile = app.programFile;
@@ -81,8 +81,8 @@ void DerivePaths(App &app, const PathsIniValues &pathsIni, const PathOverrides &
     app.config->ReadEarly();
 }
 
-// Step 10: the first thread owns no window; it only passes on messages that arrive for it and
-// lets queued procedure calls run.
+// The first thread owns no window; it only passes on messages that arrive for it and lets
+// queued procedure calls run.
 int WaitForUiThread(HANDLE thread) {
     for (;;) {
         const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT,
@@ -107,30 +107,28 @@ int WaitForUiThread(HANDLE thread) {
 int Run(HINSTANCE instance, int showCommand) {
     // The App lives for the process: the UI thread ends the process with it still in use.
     static App app;
-    // 1.
+    // The process's identity and the platform services.
     app.instance = instance;
     app.showCommand = showCommand;
     const std::wstring_view commandLine = GetCommandLineW();
     const std::u16string_view text = SkipProgramName(std::u16string_view(
         reinterpret_cast<const char16_t *>(commandLine.data()), commandLine.size()));
-    // 2.
     app.className = std::u16string(kDefaultClassName);
     app.title = std::u16string(kAppTitle);
     app.dialogs = MakeDialogsWin32();
-    app.subsystems = std::make_unique<HostSubsystems>(app);
     app.fs = MakeFileSystemWin32();
     app.env = MakeEnvironmentWin32();
     app.resources = std::make_unique<ResourceModule>(instance);
-    // 3.
+    // Where the program is; plug-ins and child processes learn it from the environment.
     app.programFile = ModuleFileName();
     app.tempDir = TempDirectory();
     const std::u16string programDir(DirectoryPart(app.programFile));
     SetEnvironmentVariableW(WPtr(std::u16string(kProgramDirVariable)), WPtr(programDir));
-    // 4.
+    // paths.ini beside the program.
     std::unique_ptr<ProfileFile> pathsIniFile =
         MakeProfileFileWin32(JoinPath(WideToAnsi(programDir), kPathsIniFileName));
     const PathsIniValues pathsIni = ReadPathsIni(*pathsIniFile, *app.env);
-    // 5.
+    // The command line; the switches that end a start run here.
     const CommandLineResult parsed = ParseCommandLine(text);
     app.className = ResolveClassName(pathsIni, parsed.overrides);
     if (parsed.action != CommandAction::None) {
@@ -139,9 +137,9 @@ int Run(HINSTANCE instance, int showCommand) {
     app.options = parsed.options;
     app.remaining = parsed.remaining;
     app.restartSwitches = parsed.restartSwitches;
-    // 6.
     DerivePaths(app, pathsIni, parsed.overrides);
-    // 7.
+    InstallHostParts(app);
+    // A running player of this class takes the entries over.
     if (!(app.options.registerFlags & kRegSetupNow)) {
         ProbeRequest probe;
         probe.className = W(app.className);
@@ -153,13 +151,11 @@ int Run(HINSTANCE instance, int showCommand) {
         if (found.player)
             return HandOver(app, found.player);
     }
-    // 8.
+    // This player: the UI thread does the rest, the first thread waits for it.
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    // 9.
     HANDLE thread = CreateThread(nullptr, 0, UiThreadEntry, &app, 0, nullptr);
     if (!thread)
         return 0;
-    // 10.
     return WaitForUiThread(thread);
 }
 

@@ -96,13 +96,20 @@ const MainWindow::MessageRow MainWindow::kMessages[] = {
     {WM_COPYDATA, &MainWindow::OnCopyDataMessage},
     {kEndOfTrackMessage, &MainWindow::OnEndOfTrack},
     {WM_COMMAND, &MainWindow::OnCommand},
+    {WM_TIMER, &MainWindow::OnTimer},
     {WM_CLOSE, &MainWindow::OnCloseMessage},
     {WM_DESTROY, &MainWindow::OnDestroy},
     {WM_QUERYENDSESSION, &MainWindow::OnQueryEndSession},
     {WM_ENDSESSION, &MainWindow::OnEndSession},
 };
 
-MainWindow::MainWindow(App &app) : app_(app), host_(app, state_), context_{state_, host_} {
+MainWindow::MainWindow(App &app)
+    : app_(app), player_(app.player->Get()),
+      host_(player_, state_,
+            {*app.fs, app.programFile, [this] { Close(); },
+             [&app](std::u16string_view path) { app.parts.playlist->AddBookmark(path); }}),
+      context_{state_, host_} {
+    player_.AddObserver(*this);
     state_.iniPath = app.paths.iniFile;
     state_.iniDir = app.paths.iniDir;
     state_.pluginDir = app.paths.pluginDir;
@@ -111,6 +118,8 @@ MainWindow::MainWindow(App &app) : app_(app), host_(app, state_), context_{state
 }
 
 MainWindow::~MainWindow() {
+    host_.SetWindow(nullptr);
+    player_.RemoveObserver(*this);
     if (hwnd_)
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
 }
@@ -134,7 +143,8 @@ bool MainWindow::Create() {
                             app_.instance, this);
     if (hwnd_) {
         app_.routing.SetOwnWindow(MessageRouting::kMain, hwnd_);
-        host_.SetWindow(hwnd_);
+        port_ = std::make_unique<MessageWindowWin32>(hwnd_);
+        host_.SetWindow(port_.get());
         senders_ = std::make_unique<SenderTracker>(hwnd_);
     }
     return hwnd_ != nullptr;
@@ -159,10 +169,10 @@ bool MainWindow::CreateOtherWindows() {
         return false;
     app_.routing.SetOwnWindow(MessageRouting::kEqualizer, equalizer_);
     app_.routing.SetOwnWindow(MessageRouting::kPlaylist, playlist_);
-    // The video window follows (Subsystems::CreateVideoWindow); `eq_open` and `pe_open` show
+    // The video window follows (WindowsPart::CreateVideoWindow); `eq_open` and `pe_open` show
     // these two once they have content.
     // The input and output plug-ins are loaded by now.
-    host_.StartPlaybackControl();
+    app_.player->StartPlaybackControl();
     initialised_ = true;
     return true;
 }
@@ -201,14 +211,31 @@ LRESULT MainWindow::OnCopyDataMessage(MainWindow &self, WPARAM, LPARAM lParam) {
 }
 
 LRESULT MainWindow::OnEndOfTrack(MainWindow &self, WPARAM, LPARAM) {
-    self.host_.OnEndOfTrack();
+    self.player_.OnEndOfTrack();
     return 0;
 }
 
 LRESULT MainWindow::OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam) {
-    if (self.host_.OnCommand(LOWORD(wParam)))
+    if (self.player_.Command(LOWORD(wParam)))
         return 0;
     return DefWindowProcW(self.hwnd_, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT MainWindow::OnTimer(MainWindow &self, WPARAM wParam, LPARAM lParam) {
+    if (self.app_.player->OnTimer(static_cast<UINT_PTR>(wParam)))
+        return 0;
+    return DefWindowProcW(self.hwnd_, WM_TIMER, wParam, lParam);
+}
+
+void MainWindow::OnCaptionChanged(std::u16string_view caption) {
+    if (hwnd_)
+        SetWindowTextW(hwnd_, W(caption).c_str());
+}
+
+void MainWindow::OnCurrentFileChanged() {
+    // The playlist editor draws the renamed entry again.
+    if (playlist_)
+        PostMessageW(playlist_, WM_USER + 1, 0, 0);
 }
 
 LRESULT MainWindow::OnCloseMessage(MainWindow &self, WPARAM, LPARAM) {
@@ -262,40 +289,40 @@ bool MainWindow::Close() {
 }
 
 void MainWindow::StopPlaybackChain() {
-    if (PlaybackController *controller = host_.Controller())
+    if (PlaybackController *controller = player_.Controller())
         controller->StopPlayback(true);
-    app_.subsystems->StopPlayback();
+    app_.parts.audio->StopChain();
 }
 
 void MainWindow::Shutdown(bool endOfSession) {
     if (shutDown_)
         return;
     shutDown_ = true;
-    Subsystems &later = *app_.subsystems;
-    later.RemoveAppBar();
+    StartupParts &parts = app_.parts;
+    parts.windows->RemoveAppBar();
     StopPlaybackChain();
     // At the end of the log-on Windows takes the tray icon away itself.
     if (!endOfSession)
-        later.RemoveTrayIcon();
+        parts.tray->RemoveIcon();
     app_.routing.SetOwnWindow(MessageRouting::kEqualizer, nullptr);
     app_.routing.SetOwnWindow(MessageRouting::kPlaylist, nullptr);
     app_.routing.SetOwnWindow(MessageRouting::kVideo, nullptr);
     equalizer_ = playlist_ = nullptr;
-    later.ReleaseDrawing();
+    parts.windows->ReleaseDrawing();
     RemoveScratch(app_, app_.paths.skinScratch, SkinCleanupKey(app_.className));
     // The preference keys are saved too only while their dialog is open.
     if (app_.config)
-        (void)app_.config->WriteAll(later.PreferencesOpen() ? 2 : 1);
-    later.SaveUsageCounters();
-    host_.StopPlaybackControl();
+        (void)app_.config->WriteAll(parts.preferences->IsOpen() ? 2 : 1);
+    parts.update->SaveUsageCounters();
+    app_.player->StopPlaybackControl();
     // Observers are being told to quit: the emptied list is not announced any more.
     host_.SetWindow(nullptr);
-    host_.ThePlaylist().Release();
-    later.DestroyMainMenu();
+    player_.ThePlaylist().Release();
+    parts.windows->DestroyMainMenu();
     if (endOfSession)
-        later.QuitGeneralPlugins(false);
-    later.QuitPlaybackPlugins();
-    later.SavePluginNameCache();
+        parts.plugins->QuitGeneralPlugins(false);
+    parts.plugins->QuitPlaybackPlugins();
+    parts.preferences->SavePluginNameCache();
     if (app_.resources)
         app_.resources->Unload();
     RemoveScratch(app_, app_.paths.langScratch, LangCleanupKey(app_.className));

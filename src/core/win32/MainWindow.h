@@ -3,8 +3,10 @@
 #pragma once
 
 #include "ipc/MessageCodes.h"
-#include "core/win32/PlayerMessageHost.h"
+#include "ipc/PlayerMessageHost.h"
+#include "ipc/win32/MessageWindowWin32.h"
 #include "ipc/win32/PointerCheckWin32.h"
+#include "player/PlayerObserver.h"
 
 #include <windows.h>
 
@@ -14,10 +16,10 @@ namespace velmor {
 
 struct App;
 
-// UI thread only. Owns the message-code state, the playlist and playback control (through
-// PlayerMessageHost). The window procedure never lets an exception out; a failing handler
-// answers like an unhandled message.
-class MainWindow final {
+// UI thread only. Owns the message-code state and the message interface over the player (which
+// App owns, and which must exist before this window); shows the player's caption. The window
+// procedure never lets an exception out; a failing handler answers like an unhandled message.
+class MainWindow final : private PlayerObserver {
 public:
     explicit MainWindow(App &app);
     ~MainWindow();
@@ -34,9 +36,8 @@ public:
     HWND Equalizer() const { return equalizer_; }
     HWND PlaylistEditor() const { return playlist_; }
     MessageState &State() { return state_; }
-    // What the message codes reach: the playlist, playback control, the configuration.
-    PlayerMessageHost &Codes() { return host_; }
-    Playlist &ThePlaylist() { return host_.ThePlaylist(); }
+    // What the message codes reach: the player, through the message interface.
+    MessageHost &Codes() { return host_; }
     bool RestartRequested() const { return state_.restartRequested; }
 
     // The close procedure: ignored while blocked or vetoed by the quit query; otherwise
@@ -57,6 +58,7 @@ private:
     static LRESULT OnCopyDataMessage(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnEndOfTrack(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnTimer(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnCloseMessage(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnDestroy(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnQueryEndSession(MainWindow &self, WPARAM wParam, LPARAM lParam);
@@ -69,11 +71,17 @@ private:
     void StopPlaybackChain();
     bool QuitQuery();
 
+    // ---- PlayerObserver: what the window itself shows ----
+    void OnCaptionChanged(std::u16string_view caption) override;
+    void OnCurrentFileChanged() override;
+
     App &app_;
+    Player &player_;
     MessageState state_;
     PlayerMessageHost host_;
     MessageContext context_;
     HWND hwnd_ = nullptr;
+    std::unique_ptr<MessageWindowWin32> port_;
     // Tells the codes whether a message came from this thread (pointer arguments).
     std::unique_ptr<SenderTracker> senders_;
     HWND equalizer_ = nullptr;

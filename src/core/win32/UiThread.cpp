@@ -1,5 +1,5 @@
-// Bring-up, message loop and tail of the UI thread. Steps of subsystems built later go through
-// Subsystems, in their place in the order.
+// Bring-up, message loop and tail of the UI thread. The subsystems' steps go through their
+// parts (StartupParts), each in its place in the order.
 #include "core/win32/UiThread.h"
 
 #include "core/Cleanup.h"
@@ -10,6 +10,7 @@
 #include "core/win32/MainWindow.h"
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
+#include "player/Commands.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -24,7 +25,7 @@ namespace {
 constexpr int kInitErrorString = 5;
 constexpr int kErrorCaptionString = 4;
 constexpr DWORD kSplashMs = 2000;
-constexpr WPARAM kPlayCommand = IDC_CMD_PLAY;
+constexpr WPARAM kPlayCommand = cmd::kPlay;
 
 // `priority` 0-3; anything above is taken as normal and stored so.
 constexpr DWORD kPriorityClasses[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS,
@@ -73,7 +74,7 @@ std::wstring QuotedProgram(const App &app) {
 // this start's switches and the wizard's parameter text, or, when the wizard leaves none, this
 // start's own entries (a song double-clicked right after unpacking must still play).
 int RunFirstRunSetup(App &app) {
-    if (!app.subsystems->RunSetupWizard())
+    if (!app.parts.setup->RunWizard())
         return 0;
     app.ini->Write("VelmorReg", "NeedReg", "0");
     const std::string param = app.ini->Read("SETUP", "VLParam", 4096).value_or("");
@@ -90,7 +91,7 @@ int RunFirstRunSetup(App &app) {
         line += W(app.remaining);
     }
     StartProcess(line, SW_SHOWNOACTIVATE);
-    app.subsystems->DestroyServices();
+    app.parts.services->Destroy();
     return 0;
 }
 
@@ -143,37 +144,35 @@ std::vector<std::u16string> PluginDirectories(const App &app) {
             AnsiToWide(app.paths.visDir)};
 }
 
-// The bring-up in its fixed order; the numbers count its steps. Returns an exit code when the
-// start ends before the message loop.
+// The bring-up in its fixed order. Returns an exit code when the start ends before the message
+// loop.
 std::optional<int> BringUp(App &app) {
-    Subsystems &later = *app.subsystems;
-    // 1. Resource module, thread identity, apartment.
+    StartupParts &parts = app.parts;
+    // The resource module, the thread's identity and its apartment.
     if (!app.resources)
         app.resources = std::make_unique<ResourceModule>(app.instance);
     app.uiThreadId = GetCurrentThreadId();
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &app.uiThread, 0,
                     FALSE, DUPLICATE_SAME_ACCESS);
-    later.InitFrames();
+    parts.windows->InitFrames();
     CoInitialize(nullptr);
-    // 2.
-    later.CreateServices();
-    // 3. A pending first-run setup replaces every other registration request.
+    parts.services->Create();
+    // A pending first-run setup replaces every other registration request.
     const bool setupPending =
         !app.options.skipSetup && app.ini->ReadInt("VelmorReg", "NeedReg", 1) != 0;
     if ((app.options.registerFlags & kRegSetupNow) || setupPending) {
         app.options.registerFlags = kRegSetupNow;
-        later.RegisterSetupPages();
+        parts.setup->RegisterPages();
     }
-    // 4.
-    later.InitDrawingLocks();
-    // 5.
+    parts.windows->InitDrawingLocks();
+    // The registered messages and the common controls.
     app.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     app.wheelMessage = RegisterWindowMessageW(L"MSWHEEL_ROLLMSG");
     InitCommonControls();
-    // 6. Scratch directories an earlier run left behind.
+    // Scratch directories an earlier run left behind.
     CleanUpScratchKey(*app.ini, SkinCleanupKey(app.className), app.tempDir, *app.fs);
     CleanUpScratchKey(*app.ini, LangCleanupKey(app.className), app.tempDir, *app.fs);
-    // 7. A language pack named on the command line.
+    // A language pack named on the command line.
     {
         PackageInstallContext install = InstallContext(app);
         const PackageInstallResult lang =
@@ -183,27 +182,27 @@ std::optional<int> BringUp(App &app) {
             return 1;
         app.remaining = lang.text;
     }
-    // 8.
+    // The language pack the settings name.
     app.resources->LoadLanguagePack(*app.ini, *app.fs, app.paths.langDir, app.paths.langScratch,
                                     LangCleanupKey(app.className),
                                     std::u16string(FilePart(app.programFile)));
-    // 9. Bookmark mode without a running player: no window at all.
+    // Bookmark mode without a running player: no window at all.
     if (app.options.bookmarkMode) {
-        later.LoadSystemComponents();
-        later.LoadInputPlugins();
+        parts.plugins->LoadSystemComponents();
+        parts.plugins->LoadInputPlugins();
         std::u16string path = app.remaining;
         if (path.size() >= 2 && path.front() == u'"') {
             path.erase(0, 1);
             path.pop_back();
         }
-        later.AddBookmark(path);
-        later.UnloadInputPlugins();
-        later.UnloadSystemComponents();
-        later.DestroyServices();
+        parts.playlist->AddBookmark(path);
+        parts.plugins->UnloadInputPlugins();
+        parts.plugins->UnloadSystemComponents();
+        parts.services->Destroy();
         app.resources->Unload();
         return 0;
     }
-    // 10. A skin package named on the command line.
+    // A skin package named on the command line.
     {
         PackageInstallContext install = InstallContext(app);
         const PackageInstallResult skin =
@@ -212,98 +211,88 @@ std::optional<int> BringUp(App &app) {
             return 1;
         app.remaining = skin.text;
     }
-    // 11. A plug-in the user uninstalled.
+    // A plug-in the user uninstalled.
     RemovePendingPlugin(*app.ini, PluginDirectories(app), *app.fs);
-    // 12. Input plug-ins are given the main window, so it exists before they load.
-    later.StartAnalyzer();
-    later.LoadSystemComponents();
+    // The player, then the main window: input plug-ins are given the main window, so it exists
+    // before they load.
+    parts.audio->StartAnalyzer();
+    parts.plugins->LoadSystemComponents();
+    app.player = std::make_unique<AppPlayer>(app);
     app.mainWindow = std::make_unique<MainWindow>(app);
     if (!app.mainWindow->Create()) {
         FailInitialisation(app);
         return 0;
     }
-    later.LoadInputPlugins();
-    later.LoadOutputPlugins();
-    // 13.
+    parts.plugins->LoadInputPlugins();
+    parts.plugins->LoadOutputPlugins();
+    // The settings, with the default playlist unless the start brings entries to play.
     const bool loadPlaylist = app.remaining.empty() || app.options.addMode;
     app.config->ReadAll(loadPlaylist);
-    // 14.
     if (!app.fs->FileExists(AnsiToWide(app.paths.eqPresetFile1)))
-        later.WriteDefaultEqPresets();
-    // 15. Registration and the first-run setup end the process.
+        parts.windows->WriteDefaultEqPresets();
+    // Registration and the first-run setup end the process.
     if (app.options.registerFlags != 0) {
         if (app.options.registerFlags & kRegSetupNow)
             return RunFirstRunSetup(app);
-        later.RunRegistration(app.options.registerFlags);
+        parts.shell->RunRegistration(app.options.registerFlags);
         return 0;
     }
-    // 16.
-    later.StartFileTypeWatch();
-    // 17.
+    parts.shell->StartFileTypeWatch();
     if (app.config->Int(Key::splash) != 0)
         ShowSplash(app);
-    // 18.
-    later.RefreshTitle();
-    // 19. The other classes and windows.
+    parts.windows->RefreshTitle();
+    // The other classes and windows; playback control starts over the loaded plug-ins.
     if (!app.mainWindow->CreateOtherWindows()) {
         FailInitialisation(app);
         return 0;
     }
-    later.CreateVideoWindow();
-    later.ScheduleMainWindowShow(app.showCommand);
-    // 20. The start's own entries.
+    parts.windows->CreateVideoWindow();
+    parts.windows->ScheduleMainWindowShow(app.showCommand);
+    // The start's own entries.
     bool startPlaying = false;
     if (!app.remaining.empty()) {
         OpenLocally(app.remaining, app.mainWindow->Codes());
-        later.ReseedShuffle();
+        parts.playlist->ReseedShuffle();
         startPlaying = !app.options.addMode;
     } else {
-        later.ReseedShuffle();
-        later.RefreshTitle();
+        parts.playlist->ReseedShuffle();
+        parts.windows->RefreshTitle();
     }
-    // 21.
-    later.ShowPlaylistPosition();
-    // 22.
+    parts.windows->ShowPlaylistPosition();
     for (const AcceleratorRow &row : kAcceleratorTables)
         app.accelerators[row.slot] = app.resources->Accelerators(row.id);
-    // 23.
     app.ole = SUCCEEDED(OleInitialize(nullptr));
-    later.RegisterDropTargetsAndClassObjects();
-    // 24. Holding both Ctrl keys starts without general-purpose plug-ins.
+    parts.shell->RegisterDropTargetsAndClassObjects();
+    // Holding both Ctrl keys starts without general-purpose plug-ins.
     const bool bothCtrlHeld =
         (GetAsyncKeyState(VK_LCONTROL) & 0x8000) && (GetAsyncKeyState(VK_RCONTROL) & 0x8000);
     if (!bothCtrlHeld)
-        later.LoadGeneralPlugins();
-    // 25.
-    later.AdjustVideoMenu();
-    // 26.
-    later.SetUpMainWindowShape();
+        parts.plugins->LoadGeneralPlugins();
+    parts.windows->AdjustVideoMenu();
+    parts.windows->SetUpMainWindowShape();
     ApplyPriority(app);
-    // 27.
+    // A preferences page an uninstall asked to show again.
     if (const int page = app.config->GetInt("show_prefs", 0); page > 0) {
-        later.OpenPreferences(page);
+        parts.preferences->Open(page);
         (void)app.config->PutInt("show_prefs", 0);
     }
-    // 28.
-    later.BuildAnalyzerTables();
-    // 29.
+    parts.audio->BuildAnalyzerTables();
     if (startPlaying) {
-        later.RefreshTitle();
+        parts.windows->RefreshTitle();
         SendMessageW(app.mainWindow->Handle(), WM_COMMAND, kPlayCommand, 0);
         InvalidateRect(app.mainWindow->Handle(), nullptr, FALSE);
     }
-    // 30.
-    later.ReadPluginColours();
+    parts.skin->ReadPluginColours();
     return std::nullopt;
 }
 
 [[noreturn]] void Finish(App &app, int exitCode) {
-    Subsystems &later = *app.subsystems;
-    later.QuitGeneralPlugins(true);
-    later.UnloadSystemComponents();
-    later.DestroyServices();
-    later.StopAnalyzer();
-    later.RevokeDropTargetsAndClassObjects();
+    StartupParts &parts = app.parts;
+    parts.plugins->QuitGeneralPlugins(true);
+    parts.plugins->UnloadSystemComponents();
+    parts.services->Destroy();
+    parts.audio->StopAnalyzer();
+    parts.shell->RevokeDropTargetsAndClassObjects();
     if (app.ole)
         OleUninitialize();
     if (app.mainWindow && app.mainWindow->RestartRequested())
@@ -322,7 +311,6 @@ DWORD WINAPI UiThreadEntry(void *param) noexcept {
             CoUninitialize();
             return static_cast<DWORD>(*early);
         }
-        // 31.
         exitCode = RunMainLoop(app.routing);
     } catch (...) {
         // Nothing may leave a thread entry; an unexpected failure ends the start like a failed
@@ -330,7 +318,6 @@ DWORD WINAPI UiThreadEntry(void *param) noexcept {
         FailInitialisation(app);
         return 0;
     }
-    // 32.
     Finish(app, exitCode);
 }
 

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "platform/win32/WideText.h"
 #include "platform/AnsiPath.h"
+#include "platform/win32/FileSystemWin32.h"
 #include "host/win32/FaultGuard.h"
 #include "host/win32/InputPlugins.h"
 #include "host/win32/ExtendedInfoPlayback.h"
@@ -70,19 +71,6 @@ template <class F> F As(FARPROC address) {
 
 const InputModule &ModuleOf(InfoModule module) {
     return *static_cast<const InputModule *>(module);
-}
-
-std::optional<std::u16string> ShortPathOf(std::u16string_view path) {
-    const std::wstring wide = W(path);
-    const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
-    if (needed == 0)
-        return std::nullopt;
-    std::wstring shortPath(needed, L'\0');
-    const DWORD written = GetShortPathNameW(wide.c_str(), shortPath.data(), needed);
-    if (written == 0 || written >= needed)
-        return std::nullopt;
-    shortPath.resize(written);
-    return U(shortPath);
 }
 
 // ---- the information port ----
@@ -160,7 +148,7 @@ public:
         return done;
     }
     std::string AnsiPath(std::u16string_view path) override {
-        return ToAnsiPath(path, ShortPathOf);
+        return ToAnsiPath(path, ShortPathWin32);
     }
 
 private:
@@ -437,7 +425,7 @@ public:
                     }))
                     handle = 0;
             } else {
-                const std::string ansiPath = ToAnsiPath(path, ShortPathOf);
+                const std::string ansiPath = ToAnsiPath(path, ShortPathWin32);
                 if (!RunGuarded([&] {
                         handle = openAnsi(ansiPath.c_str(), &length, &delivered.bits,
                                           &delivered.channels, &delivered.rate);

@@ -3,12 +3,22 @@
 // consumer is absent.
 #include "host/win32/InputCallbacks.h"
 
-#include <atomic>
+#include <shared_mutex>
 
 namespace velmor {
 namespace {
 
-std::atomic<StreamInfoSink *> g_streamInfoSink{nullptr};
+// The one place setInfo can reach: a plain C callback carries no context. Decoding threads
+// hold the reader side while they call the sink; installing and removing take the writer side.
+struct StreamInfoSlot {
+    std::shared_mutex lock;
+    StreamInfoSink *sink = nullptr;
+};
+
+StreamInfoSlot &Slot() {
+    static StreamInfoSlot slot;
+    return slot;
+}
 
 void VELMOR_CDECL VisOpen(int32_t, int32_t) {}
 void VELMOR_CDECL VisClose() {}
@@ -42,8 +52,10 @@ int32_t VELMOR_CDECL DspProcess(void *, int32_t sampleCount, int32_t, int32_t, i
 }
 void VELMOR_CDECL SetInfo(int32_t bitrateKbps, int32_t sampleRateKhz, int32_t channels,
                           int32_t synch) {
-    if (StreamInfoSink *sink = g_streamInfoSink.load())
-        sink->SetInfo(bitrateKbps, sampleRateKhz, channels, synch);
+    StreamInfoSlot &slot = Slot();
+    const std::shared_lock reading(slot.lock);
+    if (slot.sink)
+        slot.sink->SetInfo(bitrateKbps, sampleRateKhz, channels, synch);
 }
 
 constexpr InputHostCallbacks kCallbacks = {VisOpen,     VisClose,  AnalyzerAddPcm, AnalyzerMode,
@@ -52,8 +64,16 @@ constexpr InputHostCallbacks kCallbacks = {VisOpen,     VisClose,  AnalyzerAddPc
 
 } // namespace
 
-void SetStreamInfoSink(StreamInfoSink *sink) {
-    g_streamInfoSink.store(sink);
+StreamInfoRegistration::StreamInfoRegistration(StreamInfoSink &sink) {
+    StreamInfoSlot &slot = Slot();
+    const std::unique_lock writing(slot.lock);
+    slot.sink = &sink;
+}
+
+StreamInfoRegistration::~StreamInfoRegistration() {
+    StreamInfoSlot &slot = Slot();
+    const std::unique_lock writing(slot.lock);
+    slot.sink = nullptr;
 }
 
 const InputHostCallbacks &HostInputCallbacks() {

@@ -1,6 +1,6 @@
 // The host functions every input module finds in its record: stream information, DSP and
 // visualization entry points. They are called on the modules' decoding threads. setInfo goes to
-// the installed stream-information sink; until the audio chain and vis subsystems take the
+// the stream-information sink installed now; until the audio chain and vis subsystems take the
 // others over they drop everything, answering as a host with the analyser off, no vis plug-in
 // and no DSP does.
 #pragma once
@@ -33,9 +33,16 @@ struct InputHostCallbacks {
 // identification token through init).
 void FillHostCallbacks(InputModule &record, const InputHostCallbacks &callbacks);
 
-// The receiver of every module's setInfo, or null (calls are dropped). Install it before the
-// first playback and remove it (null) only after decoding has stopped: a decoding thread may be
-// inside the sink until then. Any thread.
-void SetStreamInfoSink(StreamInfoSink *sink);
+// The receiver of every module's setInfo while the registration lives; without one the calls
+// are dropped. Ending the registration waits until no decoding thread is inside the sink, so the
+// sink may go right afterwards. The sink must not wait for the thread that ends the
+// registration (it is called with a reader lock held). One registration at a time; any thread.
+class [[nodiscard]] StreamInfoRegistration {
+public:
+    explicit StreamInfoRegistration(StreamInfoSink &sink);
+    ~StreamInfoRegistration();
+    StreamInfoRegistration(const StreamInfoRegistration &) = delete;
+    StreamInfoRegistration &operator=(const StreamInfoRegistration &) = delete;
+};
 
 } // namespace velmor

@@ -7,6 +7,7 @@
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 #include "platform/AnsiPath.h"
+#include "platform/win32/FileSystemWin32.h"
 #include "host/win32/FaultGuard.h"
 #include "host/win32/InputCallbacks.h"
 #include "host/win32/LibraryFiles.h"
@@ -95,19 +96,6 @@ template <class Char> bool TextIsOne(const Char *text) {
     while (*text == '0')
         ++text;
     return text[0] == '1' && !(text[1] >= '0' && text[1] <= '9');
-}
-
-std::optional<std::u16string> ShortPathOf(std::u16string_view path) {
-    const std::wstring wide = W(path);
-    const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
-    if (needed == 0)
-        return std::nullopt;
-    std::wstring shortPath(needed, L'\0');
-    const DWORD written = GetShortPathNameW(wide.c_str(), shortPath.data(), needed);
-    if (written == 0 || written >= needed)
-        return std::nullopt;
-    shortPath.resize(written);
-    return U(shortPath);
 }
 
 std::wstring EnvironmentText(const wchar_t *name) {
@@ -257,7 +245,7 @@ InputModule *InputPluginHost::FindInputModule(std::u16string_view path, int *cur
 }
 
 std::string InputPluginHost::AnsiPath(std::u16string_view path) const {
-    return ToAnsiPath(path, ShortPathOf);
+    return ToAnsiPath(path, ShortPathWin32);
 }
 
 int InputPluginHost::ClaimsFile(const InputModule &module, std::u16string_view path) {

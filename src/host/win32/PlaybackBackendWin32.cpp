@@ -6,26 +6,11 @@
 #include "platform/AnsiPath.h"
 #include "host/win32/InputPlugins.h"
 #include "host/win32/OutputPlugins.h"
+#include "platform/win32/FileSystemWin32.h"
 
 #include <optional>
 
 namespace velmor {
-namespace {
-
-std::optional<std::u16string> ShortPathOf(std::u16string_view path) {
-    const std::wstring wide(path.begin(), path.end());
-    const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
-    if (needed == 0)
-        return std::nullopt;
-    std::wstring shortPath(needed, L'\0');
-    const DWORD written = GetShortPathNameW(wide.c_str(), shortPath.data(), needed);
-    if (written == 0 || written >= needed)
-        return std::nullopt;
-    return std::u16string(shortPath.begin(), shortPath.begin() + written);
-}
-
-} // namespace
-
 class Win32PlaybackBackend::Driver final : public PlaybackModule {
 public:
     Driver(Win32PlaybackBackend &backend, InputPluginHost &host, InputModule &record)
@@ -118,7 +103,7 @@ void Win32PlaybackBackend::SetPlaying(const InputModule *module, std::u16string_
 }
 
 std::string Win32PlaybackBackend::AnsiPath(std::u16string_view path) {
-    return ToAnsiPath(path, ShortPathOf);
+    return ToAnsiPath(path, ShortPathWin32);
 }
 
 } // namespace velmor

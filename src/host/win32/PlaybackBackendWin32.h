@@ -1,5 +1,5 @@
 // The playback controller's backend over the input and output plug-in hosts: chooses the module
-// for a path, binds the configured output module into it and drives it; plus the system clock.
+// for a path, binds the configured output module into it and drives it.
 #pragma once
 
 #include "playback/PlaybackController.h"
@@ -53,13 +53,6 @@ private:
     std::vector<std::unique_ptr<Driver>> drivers_;
     mutable std::mutex playingLock_;
     Playing playing_;
-};
-
-// GetTickCount and Sleep.
-class Win32PlaybackClock final : public PlaybackClock {
-public:
-    [[nodiscard]] std::uint32_t NowMs() override { return GetTickCount(); }
-    void SleepMs(int ms) override { Sleep(static_cast<DWORD>(ms < 0 ? 0 : ms)); }
 };
 
 } // namespace velmor

@@ -113,6 +113,42 @@ public:
         }
         return true;
     }
+
+    std::vector<DirectoryEntry> List(std::u16string_view dir,
+                                     std::u16string_view pattern) override {
+        std::vector<DirectoryEntry> entries;
+        std::error_code ec;
+        for (stdfs::directory_iterator it(HostPath(dir), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::u16string name = Utf8ToUtf16(it->path().filename().string());
+            if (!MatchesWildcard(name, pattern))
+                continue;
+            std::error_code statusError;
+            entries.push_back({name, it->is_directory(statusError), it->is_symlink(statusError)});
+        }
+        return entries;
+    }
+
+    // The host file system has no short names.
+    std::optional<std::u16string> ShortPath(std::u16string_view) override { return std::nullopt; }
+
+    std::optional<std::u16string> FullPath(std::u16string_view path) override {
+        const bool absolute = (!path.empty() && (path[0] == u'\\' || path[0] == u'/')) ||
+                              (path.size() >= 2 && path[1] == u':');
+        if (absolute)
+            return std::u16string(path);
+        std::error_code ec;
+        const stdfs::path cwd = stdfs::current_path(ec);
+        if (ec)
+            return std::nullopt;
+        return Utf8ToUtf16((cwd / HostPath(path)).string());
+    }
+
+    bool SetWorkingDirectory(std::u16string_view dir) override {
+        std::error_code ec;
+        stdfs::current_path(HostPath(dir), ec);
+        return !ec;
+    }
 };
 
 } // namespace

@@ -6,58 +6,30 @@
 #include "platform/win32/FileSystemWin32.h"
 
 #include "base/win32/ReplacementFile.h"
+#include "platform/win32/Handles.h"
+#include "platform/win32/WideText.h"
 
 namespace velmor {
 namespace {
-
-std::wstring W(std::u16string_view path) {
-    return std::wstring(reinterpret_cast<const wchar_t *>(path.data()), path.size());
-}
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-    ~FileHandle() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            CloseHandle(h_);
-    }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 DWORD Attributes(std::u16string_view path) {
     return GetFileAttributesW(W(path).c_str());
 }
 
-bool RemoveTreeW(const std::wstring &dir) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = dir + L"\\" + name;
-            // A link or junction is removed itself, never followed.
-            const bool isDir = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                               !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-            if (isDir) {
-                RemoveTreeW(path);
-            } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveDirectoryW(path.c_str());
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                ::DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+bool RemoveTreeW(const std::u16string &dir) {
+    for (const DirectoryEntry &entry : ListDirectoryWin32(dir, u"*")) {
+        const std::wstring path = W(dir + u'\\' + entry.name);
+        // A link or junction is removed itself, never followed.
+        if (entry.directory && !entry.link) {
+            RemoveTreeW(U(path));
+        } else if (entry.directory) {
+            RemoveDirectoryW(path.c_str());
+        } else {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(path.c_str());
+        }
     }
-    return RemoveDirectoryW(dir.c_str()) != 0;
+    return RemoveDirectoryW(W(dir).c_str()) != 0;
 }
 
 class FileSystemWin32 final : public FileSystem {
@@ -94,7 +66,7 @@ public:
     bool RemoveTree(std::u16string_view path) override {
         if (!DirectoryExists(path))
             return false;
-        return RemoveTreeW(W(path));
+        return RemoveTreeW(std::u16string(path));
     }
 
     bool CopyFile(std::u16string_view from, std::u16string_view to, bool overwrite) override {
@@ -127,9 +99,69 @@ public:
         ReplacementFile file(W(path));
         return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit();
     }
+
+    std::vector<DirectoryEntry> List(std::u16string_view dir,
+                                     std::u16string_view pattern) override {
+        return ListDirectoryWin32(dir, pattern);
+    }
+
+    std::optional<std::u16string> ShortPath(std::u16string_view path) override {
+        return ShortPathWin32(path);
+    }
+
+    std::optional<std::u16string> FullPath(std::u16string_view path) override {
+        const std::wstring wide = W(path);
+        const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (needed == 0)
+            return std::nullopt;
+        std::wstring full(needed, L'\0');
+        const DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+        if (written == 0 || written >= needed)
+            return std::nullopt;
+        full.resize(written);
+        return U(full);
+    }
+
+    bool SetWorkingDirectory(std::u16string_view dir) override {
+        return ::SetCurrentDirectoryW(W(dir).c_str()) != 0;
+    }
 };
 
 } // namespace
+
+std::vector<DirectoryEntry> ListDirectoryWin32(std::u16string_view dir,
+                                               std::u16string_view pattern) {
+    std::vector<DirectoryEntry> entries;
+    std::u16string spec(dir);
+    if (!spec.empty() && spec.back() != u'\\' && spec.back() != u'/')
+        spec += u'\\';
+    spec += pattern;
+    WIN32_FIND_DATAW found{};
+    const FindHandle search(FindFirstFileW(W(spec).c_str(), &found));
+    if (!search)
+        return entries;
+    do {
+        const std::u16string name = U(found.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+    } while (FindNextFileW(search.Get(), &found));
+    return entries;
+}
+
+std::optional<std::u16string> ShortPathWin32(std::u16string_view path) {
+    const std::wstring wide = W(path);
+    const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (needed == 0)
+        return std::nullopt;
+    std::wstring shortPath(needed, L'\0');
+    const DWORD written = GetShortPathNameW(wide.c_str(), shortPath.data(), needed);
+    if (written == 0 || written >= needed)
+        return std::nullopt;
+    shortPath.resize(written);
+    return U(shortPath);
+}
 
 std::unique_ptr<FileSystem> MakeFileSystemWin32() {
     return std::make_unique<FileSystemWin32>();

@@ -3,10 +3,10 @@
 // player's own wiring (plug-in host, services, playback control) over in_wave and the scriptable
 // in_test.dll, which has no extended-read exports and so is decoded by playing it.
 #include "core/win32/App.h"
-#include "core/win32/PlayerMessageHost.h"
-#include "platform/win32/ProfileFileWin32.h"
-#include "core/win32/HostSubsystems.h"
+#include "core/win32/AppParts.h"
 #include "host/win32/InputPlugins.h"
+#include "platform/win32/FileSystemWin32.h"
+#include "platform/win32/ProfileFileWin32.h"
 #include "services/FileDecodeApi.h"
 #include "host/win32/ExtendedInfoHost.h"
 #include "host/win32/ExtendedInfoPlayback.h"
@@ -383,25 +383,26 @@ protected:
         app_.config = std::make_unique<ConfigStore>(*app_.ini, app_.configHooks);
         app_.config->SetStr(Key::outname, "out_test.dll");
         app_.paths.pluginDir = Ansi(plugins);
-        app_.subsystems = std::make_unique<HostSubsystems>(app_);
-        Hosts().CreateServices();
-        Hosts().LoadInputPlugins();
-        Hosts().LoadOutputPlugins();
-        host_ = std::make_unique<PlayerMessageHost>(app_, state_);
-        host_->StartPlaybackControl();
-        ASSERT_NE(host_->Controller(), nullptr);
-        test_ = Hosts().Inputs().FindInputModule(U16(other_));
+        app_.fs = MakeFileSystemWin32();
+        InstallHostParts(app_);
+        app_.parts.services->Create();
+        app_.parts.plugins->LoadInputPlugins();
+        app_.parts.plugins->LoadOutputPlugins();
+        app_.player = std::make_unique<AppPlayer>(app_);
+        app_.player->StartPlaybackControl();
+        ASSERT_NE(Controller(), nullptr);
+        test_ = Hosts().Inputs()->FindInputModule(U16(other_));
         ASSERT_NE(test_, nullptr);
         ASSERT_STREQ(test_->description, "Velmor test input");
     }
     void TearDown() override {
-        if (host_)
-            host_->StopPlaybackControl();
-        host_.reset();
-        if (auto *hosts = dynamic_cast<HostSubsystems *>(app_.subsystems.get())) {
-            hosts->UnloadInputPlugins();
-            hosts->QuitPlaybackPlugins();
-            hosts->DestroyServices();
+        if (app_.player)
+            app_.player->StopPlaybackControl();
+        app_.player.reset();
+        if (app_.plugins) {
+            app_.parts.plugins->UnloadInputPlugins();
+            app_.parts.plugins->QuitPlaybackPlugins();
+            app_.parts.services->Destroy();
         }
         SetEnvironmentVariableW(L"VELMOR_TEST_PLUGIN_LOG", nullptr);
         SetEnvironmentVariableW(L"VELMOR_TEST_PLUGIN_CTL", nullptr);
@@ -415,7 +416,9 @@ protected:
         RemoveDirectoryW(dir_.c_str());
     }
 
-    HostSubsystems &Hosts() { return static_cast<HostSubsystems &>(*app_.subsystems); }
+    PluginHost &Hosts() { return app_.plugins->Host(); }
+    PlaybackController *Controller() { return app_.player->Get().Controller(); }
+    int PlaybackStatus() { return static_cast<int>(app_.player->Get().Status()); }
     static std::u16string U16(const std::wstring &path) { return {path.begin(), path.end()}; }
 
     void SetControl(const std::string &lines) {
@@ -451,7 +454,7 @@ protected:
     // The decode service as a plug-in finds it: by its GUID in the registry.
     Dispatchable *DecodeService() {
         Dispatchable *factory = nullptr;
-        EXPECT_TRUE(DispatchInto(&Hosts().Services().Registry(), VELMOR_SM_BY_GUID, &factory,
+        EXPECT_TRUE(DispatchInto(&app_.services->Services().Registry(), VELMOR_SM_BY_GUID, &factory,
                                  VELMOR_GUID_FILE_DECODE_API));
         Dispatchable *service = nullptr;
         EXPECT_TRUE(DispatchInto(factory, VELMOR_FACTORY_GET_INTERFACE, &service, int32_t{1}));
@@ -476,8 +479,6 @@ protected:
 
     std::wstring dir_, playing_, other_, wave_, log_, control_;
     App app_;
-    MessageState state_;
-    std::unique_ptr<PlayerMessageHost> host_;
     InputModule *test_ = nullptr;
 };
 
@@ -486,8 +487,8 @@ protected:
 TEST_F(ExtendedInfoWiringTest, DecodingByPlayingIsRefusedForTheModuleNowPlaying) {
     app_.config->SetInt(Key::replaygain, 1);
     const Settings before = Current();
-    host_->Controller()->StartPlayback(U16(playing_));
-    ASSERT_EQ(host_->PlaybackStatus(), static_cast<int>(PlayStatus::Playing));
+    Controller()->StartPlayback(U16(playing_));
+    ASSERT_EQ(PlaybackStatus(), static_cast<int>(PlayStatus::Playing));
     OutputModule *const bound = test_->output;
     ASSERT_NE(bound, nullptr);
     ASSERT_STREQ(bound->identity.fileName, "out_test.dll");
@@ -513,7 +514,7 @@ TEST_F(ExtendedInfoWiringTest, DecodingByPlayingIsRefusedForTheModuleNowPlaying)
     // Playback goes on: nothing was played, stopped or re-bound.
     EXPECT_EQ(CallsSince(mark, "play"), std::vector<std::string>{});
     EXPECT_EQ(CallsSince(mark, "stop"), std::vector<std::string>{});
-    EXPECT_EQ(host_->PlaybackStatus(), static_cast<int>(PlayStatus::Playing));
+    EXPECT_EQ(PlaybackStatus(), static_cast<int>(PlayStatus::Playing));
     EXPECT_EQ(test_->output, bound);
     EXPECT_EQ(test_->mainWindow, window);
     EXPECT_EQ(Current(), before);
@@ -522,13 +523,13 @@ TEST_F(ExtendedInfoWiringTest, DecodingByPlayingIsRefusedForTheModuleNowPlaying)
 // The decode service reaches the fall-back for in_test once nothing plays, but never while
 // another decode by playing holds the one sink.
 TEST_F(ExtendedInfoWiringTest, DecodingByPlayingRunsOneAtATime) {
-    InputModule *wave = Hosts().Inputs().FindInputModule(U16(wave_));
+    InputModule *wave = Hosts().Inputs()->FindInputModule(U16(wave_));
     ASSERT_NE(wave, nullptr);
     ASSERT_NE(wave, test_);
     VelmorDecodeRequest holding{};
     PcmFormat delivered;
     int32_t length = 0;
-    auto held = OpenByPlaying(Hosts().Inputs(), app_.config.get(), *wave, U16(wave_), holding,
+    auto held = OpenByPlaying(*Hosts().Inputs(), app_.config.get(), *wave, U16(wave_), holding,
                               &delivered, &length);
     ASSERT_NE(held, nullptr) << "result " << holding.result;
 
@@ -555,7 +556,7 @@ TEST_F(ExtendedInfoWiringTest, DecodingByPlayingRunsOneAtATime) {
     EXPECT_EQ(Current(), before);
 }
 
-// HostSubsystems::UnloadInputPlugins makes the information caches forget the modules. in_test
+// PluginHost::UnloadInputPlugins makes the information caches forget the modules. in_test
 // is playing, so its library stays loaded and its exports stay reachable: a cache still naming
 // it would answer for its extension after it was told to quit.
 TEST_F(ExtendedInfoWiringTest, UnloadingTheInputPluginsEmptiesTheInformationCaches) {
@@ -565,8 +566,8 @@ TEST_F(ExtendedInfoWiringTest, UnloadingTheInputPluginsEmptiesTheInformationCach
     char16_t value[16] = {};
     ASSERT_EQ(info->GetExtendedFileInfo(U16(other_), u"type", value, 16), 1);
     EXPECT_EQ(std::u16string(value), u"7");
-    host_->Controller()->StartPlayback(U16(playing_));
-    ASSERT_EQ(host_->PlaybackStatus(), static_cast<int>(PlayStatus::Playing));
+    Controller()->StartPlayback(U16(playing_));
+    ASSERT_EQ(PlaybackStatus(), static_cast<int>(PlayStatus::Playing));
 
     const std::wstring testLibrary = dir_ + L"\\Plugins\\in_test.dll";
     const std::wstring waveLibrary = dir_ + L"\\Plugins\\in_wave.dll";

@@ -3,8 +3,8 @@
 // window's procedure or the module now playing is never freed, and a freed library's cached
 // exports are forgotten with it.
 #include "core/win32/App.h"
+#include "core/win32/AppParts.h"
 #include "host/win32/GeneralPlugins.h"
-#include "core/win32/HostSubsystems.h"
 #include "host/win32/InputPlugins.h"
 
 #include <gtest/gtest.h>
@@ -154,12 +154,13 @@ TEST_F(GeneralHost, FaultingConfigureIsReportedWithStringTenAndTheHostGoesOn) {
     RecordingDialogs &seen = *dialogs;
     app.dialogs = std::move(dialogs);
     {
-        HostSubsystems host(app);
+        AppServices services(app);
+        AppPlugins host(app, services.Services());
         PluginDir dir(L"configure");
         dir.Add(L"gen_test.dll", L"gen_calm.dll");
         dir.Add(L"gen_test.dll", L"gen_faulty.dll");
         Control("gen_faulty.dll:configure=fault\n");
-        GeneralPluginHost &generals = host.Generals();
+        GeneralPluginHost &generals = host.Host().Generals();
         generals.Load(dir.Path(), nullptr);
         ASSERT_EQ(generals.Entries().size(), 2u);
         const std::size_t calm = IndexOfFile(generals, L"gen_calm.dll");

@@ -16,7 +16,9 @@ namespace velmor::testing {
 
 std::unique_ptr<decoder::Decoder> OpenBytes(const decoder::Codec &codec,
                                             const std::uint8_t *data, std::size_t size) {
-    return codec.open(std::make_unique<decoder::File>(std::vector<std::uint8_t>(data, data + size)));
+    auto file = std::make_unique<decoder::File>(std::vector<std::uint8_t>(data, data + size));
+    return codec.openAs ? codec.openAs(std::move(file), decoder::SampleKind::Integer)
+                        : codec.open(std::move(file));
 }
 
 Decoded DecodeAll(decoder::Decoder &decoder, decoder::SampleKind kind, std::uint64_t maxFrames,

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmor::decoder {
@@ -65,6 +68,9 @@ public:
     [[nodiscard]] virtual bool Seek(std::uint64_t frame) = 0;
 };
 
+using TagEdits = std::map<std::string, std::u16string>;
+
+// The shell's Codec record, field for field.
 struct Codec {
     const char16_t *name;
     const char16_t *description;
@@ -73,6 +79,10 @@ struct Codec {
     const char16_t *about;
     std::unique_ptr<Decoder> (*open)(std::unique_ptr<File> file);
     bool (*writeComments)(const std::wstring &path, const VorbisComments &comments);
+    std::unique_ptr<Decoder> (*openAs)(std::unique_ptr<File> file, SampleKind kind) = nullptr;
+    std::optional<std::string> (*tagKey)(std::string_view field) = nullptr;
+    bool (*writeTags)(const std::wstring &path, const TagEdits &edits) = nullptr;
+    std::u16string (*whyUnreadable)(const std::wstring &path) = nullptr;
 };
 
 // The codec the plug-in's source defines with VELMOR_DECODER_PLUGIN_EXPORTS. A build holds

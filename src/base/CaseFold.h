@@ -1,0 +1,57 @@
+// ASCII case folding: the comparisons of ini sections and keys, switches, file names and
+// extensions, service names and URL schemes. Letters outside ASCII compare as they are.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velmor {
+
+template <typename Char> [[nodiscard]] constexpr Char FoldAscii(Char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
+[[nodiscard]] constexpr char16_t ToUpperAscii(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// <0, 0 or >0 as a sorts before, with or after b, letters folded to lower case first.
+template <typename Char>
+[[nodiscard]] constexpr int CompareNoCase(std::basic_string_view<Char> a,
+                                          std::basic_string_view<Char> b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = FoldAscii(a[i]);
+        const auto y = FoldAscii(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+[[nodiscard]] constexpr bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+[[nodiscard]] constexpr bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+[[nodiscard]] constexpr bool StartsWithNoCase(std::u16string_view text,
+                                              std::u16string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+[[nodiscard]] constexpr bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+[[nodiscard]] constexpr bool EndsWithNoCase(std::u16string_view text,
+                                            std::u16string_view suffix) {
+    return text.size() >= suffix.size() &&
+           EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// A file name against a listing pattern: '*' any run of characters, '?' any one character,
+// letters without regard to case.
+[[nodiscard]] bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern);
+
+} // namespace velmor

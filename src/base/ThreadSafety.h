@@ -1,0 +1,50 @@
+// Thread contracts the compiler checks: clang's thread-safety analysis (-Wthread-safety, an
+// error in the native build) over annotated locks. Other compilers see plain code.
+#pragma once
+
+#include <mutex>
+
+#if defined(__clang__)
+#define VELMOR_TSA(x) __attribute__((x))
+#else
+#define VELMOR_TSA(x)
+#endif
+
+#define VELMOR_CAPABILITY(x) VELMOR_TSA(capability(x))
+#define VELMOR_SCOPED_CAPABILITY VELMOR_TSA(scoped_lockable)
+#define VELMOR_GUARDED_BY(x) VELMOR_TSA(guarded_by(x))
+#define VELMOR_PT_GUARDED_BY(x) VELMOR_TSA(pt_guarded_by(x))
+#define VELMOR_REQUIRES(...) VELMOR_TSA(requires_capability(__VA_ARGS__))
+#define VELMOR_ACQUIRE(...) VELMOR_TSA(acquire_capability(__VA_ARGS__))
+#define VELMOR_RELEASE(...) VELMOR_TSA(release_capability(__VA_ARGS__))
+#define VELMOR_EXCLUDES(...) VELMOR_TSA(locks_excluded(__VA_ARGS__))
+#define VELMOR_RETURN_CAPABILITY(x) VELMOR_TSA(lock_returned(x))
+#define VELMOR_NO_THREAD_SAFETY_ANALYSIS VELMOR_TSA(no_thread_safety_analysis)
+
+namespace velmor {
+
+// A mutex the analysis knows. Lock through MutexLock.
+class VELMOR_CAPABILITY("mutex") Mutex {
+public:
+    void Lock() VELMOR_ACQUIRE() { mutex_.lock(); }
+    void Unlock() VELMOR_RELEASE() { mutex_.unlock(); }
+    // For std::condition_variable waits, which the analysis cannot follow.
+    std::mutex &Native() VELMOR_RETURN_CAPABILITY(this) { return mutex_; }
+
+private:
+    std::mutex mutex_;
+};
+
+// Holds a Mutex for one scope.
+class VELMOR_SCOPED_CAPABILITY MutexLock {
+public:
+    explicit MutexLock(Mutex &mutex) VELMOR_ACQUIRE(mutex) : mutex_(mutex) { mutex_.Lock(); }
+    ~MutexLock() VELMOR_RELEASE() { mutex_.Unlock(); }
+    MutexLock(const MutexLock &) = delete;
+    MutexLock &operator=(const MutexLock &) = delete;
+
+private:
+    Mutex &mutex_;
+};
+
+} // namespace velmor

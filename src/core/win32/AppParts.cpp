@@ -1,0 +1,64 @@
+// The services' and the plug-in host's parts, over the App.
+#include "core/win32/AppParts.h"
+
+#include "core/win32/App.h"
+#include "ipc/win32/UserMessages.h"
+#include "platform/CodePage.h"
+
+namespace velmor {
+
+void AppServices::Create() {
+    if (services_.Created() || !app_.config)
+        return;
+    applicationHost_ = std::make_unique<Win32ApplicationHost>(app_);
+    languageResources_ = std::make_unique<Win32LanguageResources>(app_);
+    std::u16string cwd = app_.paths.initialCwd;
+    if (cwd.empty())
+        cwd = app_.config->Wide(Key::cwd);
+    services_.Create({*app_.config, *applicationHost_, *languageResources_,
+                      {AnsiToWide(app_.paths.programDir), AnsiToWide(app_.paths.iniDir),
+                       std::move(cwd)}});
+}
+
+void AppServices::Destroy() {
+    services_.Destroy();
+    languageResources_.reset();
+    applicationHost_.reset();
+}
+
+namespace {
+
+PluginHostContext HostContext(App &app, BuiltinServices &services) {
+    const auto mainWindow = [&app]() -> HWND {
+        return app.mainWindow ? app.mainWindow->Handle() : nullptr;
+    };
+    return PluginHostContext{
+        app.config.get(),
+        *app.dialogs,
+        [&app](int id) { return app.String(id); },
+        mainWindow,
+        [mainWindow] {
+            if (HWND window = mainWindow())
+                PostUserCode(window, code::kRestart);
+        },
+        &services,
+        AnsiToWide(app.paths.pluginDir),
+        AnsiToWide(app.paths.systemDir),
+    };
+}
+
+} // namespace
+
+AppPlugins::AppPlugins(App &app, BuiltinServices &services)
+    : host_(HostContext(app, services)) {}
+
+void InstallHostParts(App &app) {
+    auto services = std::make_unique<AppServices>(app);
+    auto plugins = std::make_unique<AppPlugins>(app, services->Services());
+    app.services = services.get();
+    app.plugins = plugins.get();
+    app.parts.services = std::move(services);
+    app.parts.plugins = std::move(plugins);
+}
+
+} // namespace velmor

@@ -1,0 +1,66 @@
+// The player as the App builds it: its host (the main window, the resources and the plug-in
+// host's title lookups), the playback clock on the main window's timer, and playback control
+// over the plug-in hosts from the moment they are loaded.
+#pragma once
+
+#include "host/win32/InputCallbacks.h"
+#include "host/win32/PlaybackBackendWin32.h"
+#include "player/Player.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+
+namespace velmor {
+
+struct App;
+
+// UI thread, except PostEndOfTrack. app must outlive it; made once the configuration and the
+// paths exist, before the main window.
+class AppPlayer final : public PlayerHost, public PlaybackClock {
+public:
+    explicit AppPlayer(App &app);
+    ~AppPlayer();
+    AppPlayer(const AppPlayer &) = delete;
+    AppPlayer &operator=(const AppPlayer &) = delete;
+
+    [[nodiscard]] Player &Get() { return *player_; }
+
+    // Playback control over the plug-in hosts (they are loaded, the main window exists); the
+    // modules' setInfo reaches the controller from here on.
+    void StartPlaybackControl();
+    // Stops playback and the setInfo feed; the controller is gone afterwards.
+    void StopPlaybackControl();
+
+    // WM_TIMER of the main window: true when it was the playback clock's.
+    bool OnTimer(UINT_PTR id);
+
+    // ---- PlayerHost ----
+    void PostEndOfTrack() override;
+    void SendEndOfTrack() override;
+    std::u16string String(int id) override;
+    void OpenFiles() override;
+    bool InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
+                       int32_t &lengthMs) override;
+    std::optional<std::u16string> ExtendedInfo(std::u16string_view path,
+                                               std::u16string_view field) override;
+    Dispatchable *TitleFormatter() override;
+
+    // ---- PlaybackClock ----
+    std::uint32_t NowMs() override { return GetTickCount(); }
+    bool StartTimer(int intervalMs) override;
+    void StopTimer() override;
+
+private:
+    [[nodiscard]] HWND MainWindow() const;
+
+    App &app_;
+    std::unique_ptr<Player> player_;
+    std::unique_ptr<Win32PlaybackBackend> backend_;
+    PlaybackSeams seams_;
+    std::optional<StreamInfoRegistration> streamInfo_;
+    bool timerRunning_ = false;
+};
+
+} // namespace velmor
