@@ -428,6 +428,12 @@ protected:
             return;
         ASSERT_TRUE(DeleteFileW(Folder().Ini().c_str()));
     }
+    // A setup that restarts the player without this start's switches leaves one of the default
+    // class behind (the suite holds that class's lock).
+    void TearDown() override {
+        EndPlayersOfClass(L"Velmor v1.x");
+        PlayingTest::TearDown();
+    }
 };
 
 TEST_F(FirstStart, FileOnTheCommandLinePlaysToTheEnd) {
