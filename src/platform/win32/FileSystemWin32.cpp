@@ -100,6 +100,10 @@ public:
         return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit();
     }
 
+    bool CreateDirectoryExclusive(std::u16string_view path) override {
+        return ::CreateDirectoryW(W(path).c_str(), nullptr) != 0;
+    }
+
     std::vector<DirectoryEntry> List(std::u16string_view dir,
                                      std::u16string_view pattern) override {
         return ListDirectoryWin32(dir, pattern);
