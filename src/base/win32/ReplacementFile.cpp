@@ -37,6 +37,16 @@ std::wstring CandidateName(const std::wstring &target, DWORD number) {
     return FolderOf(target) + L"~vl" + Hex8(number) + L".tmp";
 }
 
+// path with its last part as the directory lists it (path unchanged when it cannot be listed).
+std::wstring NameOnDisk(const std::wstring &path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return path;
+    FindClose(find);
+    return FolderOf(path) + found.cFileName;
+}
+
 } // namespace
 
 ReplacementFile::ReplacementFile(std::wstring target) : target_(std::move(target)) {
@@ -104,19 +114,22 @@ bool ReplacementFile::Commit() {
     }
     if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    if (!ReplaceFileW(target_.c_str(), path_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+    // The file keeps its name as it stands on the disk, letter case included, whatever case
+    // the caller spelled it in.
+    const std::wstring replaced = NameOnDisk(target_);
+    if (!ReplaceFileW(replaced.c_str(), path_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                       nullptr, nullptr)) {
         // A replace that failed half-way may have removed the target already; then the new
         // file is all there is, and it takes the name.
-        if (GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES ||
-            !MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH))
+        if (GetFileAttributesW(replaced.c_str()) != INVALID_FILE_ATTRIBUTES ||
+            !MoveFileExW(path_.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH))
             return false;
     }
     committed_ = true;
     // Not every system carries the attributes over by itself.
     const DWORD kept = attributes & kKeptAttributes;
-    if ((GetFileAttributesW(target_.c_str()) & kKeptAttributes) != kept)
-        SetFileAttributesW(target_.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+    if ((GetFileAttributesW(replaced.c_str()) & kKeptAttributes) != kept)
+        SetFileAttributesW(replaced.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
     return true;
 }
 
