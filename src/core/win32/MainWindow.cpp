@@ -163,7 +163,12 @@ bool MainWindow::CreateOtherWindows() {
     view_ = std::make_unique<ui::MainWindowView>(ui::MainViewContext{
         hwnd_, app_.instance, player_, *app_.config,
         [&app = app_]() -> SkinRuntime * { return app.skin ? app.skin->Runtime() : nullptr; },
-        [&app = app_](int id) { return app.String(id); }});
+        [&app = app_](int id) { return app.String(id); },
+        [this](ui::MainCommand window, bool shown) {
+            HWND target = window == ui::MainCommand::Equalizer ? equalizer_ : playlist_;
+            if (target)
+                ShowWindow(target, shown ? SW_SHOWNA : SW_HIDE);
+        }});
     view_->Start();
     const std::u16string eqTitle = app_.String(kEqualizerTitleString);
     equalizer_ =

@@ -28,8 +28,10 @@ protected:
 // window look and layout. MainWindowView::Command answers true for these.
 inline constexpr int kWindowOwnCommands[] = {
     static_cast<int>(MainCommand::AlwaysOnTop),   // 40019
+    static_cast<int>(MainCommand::Equalizer),     // 40036: the setting, the window through the context
     static_cast<int>(MainCommand::ElapsedTime),   // 40037
     static_cast<int>(MainCommand::RemainingTime), // 40038
+    static_cast<int>(MainCommand::PlaylistEditor), // 40040: as the equalizer
     static_cast<int>(MainCommand::Windowshade),   // 40064
     static_cast<int>(MainCommand::DoubleSize),    // 40165
     static_cast<int>(MainCommand::ScrollTitle),   // 40189

@@ -8,6 +8,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace velmor::ui {
 namespace {
@@ -63,6 +64,17 @@ void SnapToScreen(RECT &r, int s) {
         r.top = w.bottom - height;
     r.right = r.left + width;
     r.bottom = r.top + height;
+}
+
+struct OwnedWindows {
+    HWND owner;
+    std::vector<HWND> windows;
+};
+BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM p) {
+    auto *owned = reinterpret_cast<OwnedWindows *>(p);
+    if (GetWindow(hwnd, GW_OWNER) == owned->owner)
+        owned->windows.push_back(hwnd);
+    return TRUE;
 }
 
 } // namespace
@@ -179,8 +191,21 @@ void MainWindowView::ApplyLayout() {
 
 void MainWindowView::ApplyAlwaysOnTop() {
     const bool onTop = context_.config.Int(Key::aot) != 0;
-    SetWindowPos(context_.window, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+    const HWND insertAfter = onTop ? HWND_TOPMOST : HWND_NOTOPMOST;
+    // The windows the main window owns (equalizer, playlist editor, tool tips) stay above it.
+    // Wine slots an owner in behind the windows it owns and takes the topmost mark from the
+    // window below, which a new topmost window never has: the owned windows are let go while
+    // the main window changes its stacking, then owned again, above it.
+    OwnedWindows owned{context_.window, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &CollectOwned, reinterpret_cast<LPARAM>(&owned));
+    for (HWND h : owned.windows)
+        SetWindowLongPtrW(h, GWLP_HWNDPARENT, 0);
+    SetWindowPos(context_.window, insertAfter, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (HWND h : owned.windows) {
+        SetWindowLongPtrW(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(context_.window));
+        SetWindowPos(h, insertAfter, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void MainWindowView::UpdateVisVisibility() {
@@ -248,6 +273,14 @@ bool MainWindowView::Command(int id) {
     case MainCommand::AlwaysOnTop:
         ToggleSetting(Key::aot);
         return true;
+    case MainCommand::Equalizer:
+    case MainCommand::PlaylistEditor: {
+        const Key key = id == Number(MainCommand::Equalizer) ? Key::eq_open : Key::pe_open;
+        ToggleSetting(key);
+        if (context_.showWindow)
+            context_.showWindow(static_cast<MainCommand>(id), context_.config.Int(key) != 0);
+        return true;
+    }
     case MainCommand::ElapsedTime:
         SetSetting(Key::timeleftmode, 0);
         return true;
@@ -545,19 +578,19 @@ void MainWindowView::BringToFront() {
 
 void MainWindowView::DragWindow(DragPhase phase, int, int) {
     const HWND w = context_.window;
-    POINT cursor;
-    GetCursorPos(&cursor);
+    // Where the pointer was for the message being handled: the window moves under it, so the
+    // message's own window coordinates would drift.
+    const DWORD at = GetMessagePos();
+    const POINT cursor{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    RECT r;
+    GetWindowRect(w, &r);
     switch (phase) {
-    case DragPhase::Begin: {
-        RECT r;
-        GetWindowRect(w, &r);
+    case DragPhase::Begin:
         dragCursor_ = cursor;
         dragWindow_ = {r.left, r.top};
         return;
-    }
-    case DragPhase::Move: {
-        RECT r;
-        GetWindowRect(w, &r);
+    case DragPhase::Move:
+    case DragPhase::End: {
         const LONG width = r.right - r.left, height = r.bottom - r.top;
         r.left = dragWindow_.x + cursor.x - dragCursor_.x;
         r.top = dragWindow_.y + cursor.y - dragCursor_.y;
@@ -569,16 +602,16 @@ void MainWindowView::DragWindow(DragPhase phase, int, int) {
         if (snapping && (context_.config.Int(Key::keeponscreen) & 1))
             SnapToScreen(r, context_.config.Int(Key::snaplen));
         SetWindowPos(w, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return;
-    }
-    case DragPhase::End: {
-        RECT r;
-        GetWindowRect(w, &r);
-        context_.config.SetInt(Key::wx, r.left);
-        context_.config.SetInt(Key::wy, r.top);
+        if (phase == DragPhase::End) {
+            context_.config.SetInt(Key::wx, r.left);
+            context_.config.SetInt(Key::wy, r.top);
+        }
         return;
     }
     case DragPhase::Cancel:
+        // The capture went elsewhere: the window stays where the last move put it.
+        context_.config.SetInt(Key::wx, r.left);
+        context_.config.SetInt(Key::wy, r.top);
         return;
     }
 }

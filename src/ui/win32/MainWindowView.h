@@ -38,6 +38,8 @@ struct MainViewContext {
     std::function<SkinRuntime *()> skin;
     // Built-in text of the resource module (a language pack's when loaded).
     std::function<std::u16string(int)> text;
+    // Shows or hides the equalizer (MainCommand::Equalizer) or the playlist editor window.
+    std::function<void(MainCommand window, bool shown)> showWindow;
 };
 
 // The settings the model reads, from the store.

@@ -5,7 +5,8 @@
 // logged and returned; "formattitle" and "formattitlew" send the title requests 297/298,
 // "swallowtitle" sends 297 and answers it itself).
 // "subclass=0" leaves the window alone, "subclass_first=1" subclasses before init can fail,
-// "keep_subclass=1" stays subclassed after quit.
+// "keep_subclass=1" stays subclassed after quit; "log_commands=1" logs every WM_COMMAND number
+// ("command <n>") too.
 // Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
@@ -26,6 +27,7 @@ constexpr LPARAM kProbeCode = 0x7E57;
 GeneralModule gModule;
 WNDPROC gPrevious = nullptr;
 HWND gSubclassed = nullptr;
+bool gLogCommands = false;
 
 LRESULT CALLBACK Subclass(HWND, UINT, WPARAM, LPARAM);
 
@@ -231,6 +233,8 @@ LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             Log("answered %ld %s", static_cast<long>(lParam), answer.c_str());
             return std::atol(answer.c_str());
         }
+    } else if (message == WM_COMMAND && gLogCommands) {
+        Log("command %u", static_cast<unsigned>(LOWORD(wParam)));
     } else if (message == WM_COPYDATA) {
         const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
         if (data)
@@ -262,6 +266,7 @@ int32_t VELMOR_CDECL Init() {
         Log("init refusing %d", result);
         return result;
     }
+    gLogCommands = ControlInt("log_commands", 0) != 0;
     if (ControlInt("subclass", 1) != 0)
         SubclassMainWindow();
     return 0;
