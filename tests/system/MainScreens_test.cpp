@@ -2,6 +2,7 @@
 // playing and paused, in normal mode, windowshade and double size, with the built-in skin and
 // with the second bundled skin (that one with the song title in the bitmap font, so the title
 // is compared too; the TrueType title and the moving analyser are the only areas left out).
+#include "PngWriter.h"
 #include "ScreenDriver.h"
 #include "SystemTest.h"
 
@@ -282,6 +283,82 @@ void MainScreens::Run(const SkinCase &skin) {
     ASSERT_TRUE(SendCommand(w, kStop).answered);
     ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == 0; }, kStartTimeoutMs));
     EachLook(w, Phase::StoppedAfterPlay);
+}
+
+// The README's picture of the main window: a screenshot of the real window at double size,
+// paused in the demo's first piece, the title in the bitmap font, the analyser off. The test
+// takes it again, checks it against the compositor, and compares its PNG bytes with the
+// committed picture (VELMOR_UPDATE_DOCS=1 writes it after an intended change).
+TEST_F(MainScreens, ReadmePicture) {
+    LoadSkin(kSkins[0]);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string ini = std::string(kQuietIni) +
+                            "[Velmor]\r\nwx=640\r\nwy=400\r\nhilite=0\r\nttips=0\r\n"
+                            "autoscrollname=0\r\nbifont=1\r\nsa=0\r\ndsize=1\r\nvolume=200\r\n";
+    ASSERT_TRUE(Folder().WriteIni(ini));
+    const std::wstring piece = Folder().Path(L"Demo\\01 Slate Morning.mp3");
+    ASSERT_TRUE(FileExists(piece)) << "no demo in the program folder";
+    Process player;
+    HWND w = StartPlayer(player, L"\"" + piece + L"\"");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == 1; }, kStartTimeoutMs));
+    ASSERT_TRUE(SendCommand(w, kPause).answered);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == 3; }, kStartTimeoutMs));
+    constexpr int kAtMs = 7000;
+    ASSERT_EQ(SendCode(w, 106, kAtMs).value, 0);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kTimeCode, 0).value / 1000 == kAtMs / 1000; },
+                          kStartTimeoutMs));
+    const int length = static_cast<int>(SendCode(w, kTimeCode, 1).value);
+    ASSERT_GT(length, 7);
+    const auto title = ReadRemoteWideString(
+        WindowProcess(w), static_cast<std::uintptr_t>(SendCode(w, 213, 0).value), 400);
+    ASSERT_TRUE(title);
+
+    MainLook m;
+    m.doubleSize = true;
+    m.volume = 200;
+    m.equalizerOpen = m.playlistOpen = true;
+    m.play = PlayState::Paused;
+    m.time = TimeLook{0, kAtMs / 1000, false, false};
+    m.kbps = 128;
+    m.khz = 44;
+    m.channels = 2;
+    m.position = kAtMs / 1000 * 256 / length;
+    // The title and its scroll string: text, "  ***  ", text once it is wider than 147 pixels.
+    const std::u16string text = u"1. " + Utf8ToUtf16(ToUtf8(*title)) + u" (" +
+                                Utf8ToUtf16(std::to_string(length / 60)) + u":" +
+                                (length % 60 < 10 ? u"0" : u"") +
+                                Utf8ToUtf16(std::to_string(length % 60)) + u")";
+    m.title = text.size() * 5 < 147 ? text : text + u"  ***  " + text;
+    m.vis = ClearedVis(Look::Double);
+    const RenderResult expected = RenderWindow(bitmaps_, {}, {m, 2});
+
+    std::optional<Image> shot;
+    const bool matched = WaitUntil(
+        [&] {
+            shot = GrabFromX(w, Folder().Dir());
+            return shot && !Compare(*shot, expected).sizeDiffers && Compare(*shot, expected).differing == 0;
+        },
+        20000);
+    if (!matched) {
+        if (shot)
+            WriteComparison(Folder().Dir(), L"readme", *shot, expected);
+        FAIL() << "the window does not show the README's state; pictures in " << ToUtf8(Folder().Dir());
+    }
+    const std::vector<std::uint8_t> png = EncodePng(*shot);
+    const std::string bytes(reinterpret_cast<const char *>(png.data()), png.size());
+    const std::wstring committed = FromUnixPath(VELMOR_DOCS_DIR "/main-window.png");
+    wchar_t update[8] = {};
+    if (GetEnvironmentVariableW(L"VELMOR_UPDATE_DOCS", update, 8) > 0 && update[0] == L'1') {
+        ASSERT_TRUE(WriteFileBytes(committed, bytes));
+        return;
+    }
+    const std::wstring fresh = Folder().Path(L"main-window.png");
+    if (ReadFileBytes(committed) != bytes) {
+        ASSERT_TRUE(WriteFileBytes(fresh, bytes));
+        ADD_FAILURE() << "docs/main-window.png is not the window's picture; the fresh one is "
+                      << ToUtf8(fresh) << " (VELMOR_UPDATE_DOCS=1 writes it there)";
+    }
 }
 
 TEST_F(MainScreens, BuiltInSkin) {
