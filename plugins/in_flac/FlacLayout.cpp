@@ -1,6 +1,7 @@
 // FLAC metadata walking and the write-a-copy-then-replace tag writer.
 #include "FlacLayout.h"
 
+#include "base/win32/Handles.h"
 #include <cstring>
 
 namespace velmor::inflac {
@@ -17,8 +18,8 @@ bool ReadExact(decoder::File &file, std::uint64_t offset, void *buffer, std::siz
 class TempFile {
 public:
     explicit TempFile(std::wstring path) : path_(std::move(path)) {
-        handle_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     }
     ~TempFile() {
         Close();
@@ -28,17 +29,17 @@ public:
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
 
-    bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool Ok() const { return handle_.Valid(); }
     bool Write(const void *data, std::size_t count) {
         DWORD put = 0;
-        return WriteFile(handle_, data, static_cast<DWORD>(count), &put, nullptr) && put == count;
+        return WriteFile(handle_.Get(), data, static_cast<DWORD>(count), &put, nullptr) &&
+               put == count;
     }
     bool Close() {
-        if (handle_ == INVALID_HANDLE_VALUE)
+        if (!handle_)
             return true;
-        const bool ok = FlushFileBuffers(handle_) != 0;
-        CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+        const bool ok = FlushFileBuffers(handle_.Get()) != 0;
+        handle_.Reset();
         return ok;
     }
     bool ReplaceTarget(const std::wstring &target) {
@@ -51,7 +52,7 @@ public:
 
 private:
     std::wstring path_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    FileHandle handle_;
     bool committed_ = false;
 };
 

@@ -4,6 +4,7 @@
 // software when the data enters a header. Settings live in section [out_mixer] of the player's
 // ini file: "device" (-1 = the system's default device) and "buffer_ms"; Configure edits them in
 // a modal dialog, and the next Open uses them.
+#include "base/win32/Handles.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -119,13 +120,13 @@ public:
         }
         if (rate <= 0 || channels <= 0 || fmt.Format.nBlockAlign == 0)
             return -1;
-        doneEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        doneEvent_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!doneEvent_)
             return -1;
         const UINT id = settings.device < 0 ? WAVE_MAPPER : static_cast<UINT>(settings.device);
         const auto open = [&](UINT device) {
             return waveOutOpen(&wave_, device, &fmt.Format,
-                               reinterpret_cast<DWORD_PTR>(doneEvent_), 0, CALLBACK_EVENT);
+                               reinterpret_cast<DWORD_PTR>(doneEvent_.Get()), 0, CALLBACK_EVENT);
         };
         // A configured device that has gone (unplugged, renumbered) falls back to the system's
         // default rather than leaving the user without sound.
@@ -163,7 +164,7 @@ public:
         draining_ = false;
         paused_ = false;
         stop_ = false;
-        worker_ = CreateThread(nullptr, 0, &Device::WorkerEntry, this, 0, nullptr);
+        worker_.Reset(CreateThread(nullptr, 0, &Device::WorkerEntry, this, 0, nullptr));
         if (!worker_) {
             Close();
             return -1;
@@ -174,10 +175,9 @@ public:
     void Close() {
         if (worker_) {
             stop_ = true;
-            SetEvent(doneEvent_);
-            WaitForSingleObject(worker_, INFINITE);
-            CloseHandle(worker_);
-            worker_ = nullptr;
+            SetEvent(doneEvent_.Get());
+            WaitForSingleObject(worker_.Get(), INFINITE);
+            worker_.Reset();
         }
         std::lock_guard guard(lock_);
         if (wave_) {
@@ -187,10 +187,7 @@ public:
             waveOutClose(wave_);
             wave_ = nullptr;
         }
-        if (doneEvent_) {
-            CloseHandle(doneEvent_);
-            doneEvent_ = nullptr;
-        }
+        doneEvent_.Reset();
         ring_.clear();
         filled_ = 0;
     }
@@ -211,7 +208,7 @@ public:
         draining_ = false;
         if (!started_ && filled_ >= prebuffer_)
             started_ = true;
-        SetEvent(doneEvent_);
+        SetEvent(doneEvent_.Get());
         return 0;
     }
 
@@ -230,7 +227,7 @@ public:
         // The decoder asks once it has written everything: play out what is below prebuffer.
         draining_ = true;
         started_ = true;
-        SetEvent(doneEvent_);
+        SetEvent(doneEvent_.Get());
         if (filled_ > 0)
             return 1;
         for (auto &h : headers_)
@@ -327,7 +324,7 @@ private:
 
     void Work() {
         while (!stop_) {
-            WaitForSingleObject(doneEvent_, 100);
+            WaitForSingleObject(doneEvent_.Get(), 100);
             std::lock_guard guard(lock_);
             if (!started_)
                 continue;
@@ -355,8 +352,8 @@ private:
 
     std::mutex lock_;
     HWAVEOUT wave_ = nullptr;
-    HANDLE doneEvent_ = nullptr;
-    HANDLE worker_ = nullptr;
+    KernelHandle doneEvent_;
+    KernelHandle worker_;
     std::array<Header, kHeaderCount> headers_;
     std::vector<std::uint8_t> ring_;
     std::size_t readAt_ = 0, writeAt_ = 0, filled_ = 0, prebuffer_ = 0;

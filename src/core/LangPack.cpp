@@ -1,13 +1,12 @@
-// Language-pack archives: entry selection with its safety rules, unpacking through minizip over
-// an in-memory copy of the archive, and the choice of the program's resource library.
+// Language-pack archives: entry selection with its safety rules, unpacking from an in-memory copy
+// of the archive, and the choice of the program's resource library.
 #include "core/LangPack.h"
 
 #include "core/AppPaths.h"
 #include "base/Text.h"
+#include "base/ZipReader.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-
-#include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -69,108 +68,6 @@ bool HasUnpackedExtension(std::u16string_view fileName) {
                        [&](std::u16string_view e) { return EqualsNoCase(ext, e); });
 }
 
-// ---- minizip over a byte vector ----
-
-struct MemoryArchive {
-    const std::vector<std::uint8_t> *bytes = nullptr;
-    std::uint64_t pos = 0;
-    bool error = false;
-};
-
-voidpf ZCALLBACK MemOpen(voidpf opaque, const void *, int mode) {
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-        return nullptr;
-    auto *archive = static_cast<MemoryArchive *>(opaque);
-    archive->pos = 0;
-    return archive;
-}
-
-uLong ZCALLBACK MemRead(voidpf, voidpf stream, void *buf, uLong size) {
-    auto *archive = static_cast<MemoryArchive *>(stream);
-    const std::uint64_t total = archive->bytes->size();
-    if (archive->pos >= total)
-        return 0;
-    const std::uint64_t n = std::min<std::uint64_t>(size, total - archive->pos);
-    std::memcpy(buf, archive->bytes->data() + archive->pos, static_cast<std::size_t>(n));
-    archive->pos += n;
-    return static_cast<uLong>(n);
-}
-
-uLong ZCALLBACK MemWrite(voidpf, voidpf stream, const void *, uLong) {
-    static_cast<MemoryArchive *>(stream)->error = true;
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) {
-    return static_cast<MemoryArchive *>(stream)->pos;
-}
-
-long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto *archive = static_cast<MemoryArchive *>(stream);
-    const std::uint64_t total = archive->bytes->size();
-    std::uint64_t base = 0;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        base = 0;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = archive->pos;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = total;
-        break;
-    default:
-        return -1;
-    }
-    if (offset > total || base > total - offset)
-        return -1;
-    archive->pos = base + offset;
-    return 0;
-}
-
-int ZCALLBACK MemClose(voidpf, voidpf) {
-    return 0;
-}
-
-int ZCALLBACK MemError(voidpf, voidpf stream) {
-    return static_cast<MemoryArchive *>(stream)->error ? 1 : 0;
-}
-
-struct UnzCloser {
-    void operator()(void *zip) const { unzClose(zip); }
-};
-using UnzHandle = std::unique_ptr<void, UnzCloser>;
-
-// The current entry's bytes, or nullopt when it is encrypted, larger than cap or corrupt.
-std::optional<std::vector<std::uint8_t>> ReadCurrentEntry(unzFile zip, std::uint64_t cap) {
-    if (unzOpenCurrentFile(zip) != UNZ_OK)
-        return std::nullopt;
-    std::vector<std::uint8_t> data;
-    std::uint8_t chunk[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const int n = unzReadCurrentFile(zip, chunk, sizeof chunk);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        // The declared size may lie; the bytes actually inflated are what counts.
-        if (data.size() + static_cast<std::size_t>(n) > cap) {
-            ok = false;
-            break;
-        }
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    // Reports a CRC mismatch when the entry was read to its end.
-    if (unzCloseCurrentFile(zip) != UNZ_OK)
-        ok = false;
-    if (!ok)
-        return std::nullopt;
-    return data;
-}
-
 } // namespace
 
 std::optional<std::u16string> LangPackEntryTarget(std::u16string_view entryName) {
@@ -208,18 +105,7 @@ LangPackExtraction ExtractLanguagePack(std::u16string_view zipPath, std::u16stri
     if (!bytes || bytes->size() > kArchiveMaxBytes)
         return result;
 
-    MemoryArchive archive;
-    archive.bytes = &*bytes;
-    zlib_filefunc64_def io{};
-    io.zopen64_file = MemOpen;
-    io.zread_file = MemRead;
-    io.zwrite_file = MemWrite;
-    io.ztell64_file = MemTell;
-    io.zseek64_file = MemSeek;
-    io.zclose_file = MemClose;
-    io.zerror_file = MemError;
-    io.opaque = &archive;
-    UnzHandle zip(unzOpen2_64("", &io));
+    const std::unique_ptr<ZipReader> zip = ZipReader::Open(*bytes);
     if (!zip)
         return result;
     result.opened = true;
@@ -231,32 +117,27 @@ LangPackExtraction ExtractLanguagePack(std::u16string_view zipPath, std::u16stri
 
     std::uint64_t total = 0;
     std::size_t visited = 0;
-    for (int rc = unzGoToFirstFile(zip.get()); rc == UNZ_OK && visited < kLangPackMaxEntries;
-         rc = unzGoToNextFile(zip.get()), ++visited) {
-        unz_file_info64 info{};
-        char rawName[kEntryNameMax + 1] = {};
-        if (unzGetCurrentFileInfo64(zip.get(), &info, rawName, sizeof rawName, nullptr, 0, nullptr,
-                                    0) != UNZ_OK ||
-            info.size_filename > kEntryNameMax) {
+    for (bool more = zip->First(); more && visited < kLangPackMaxEntries;
+         more = zip->Next(), ++visited) {
+        const std::optional<ZipReader::Entry> info = zip->Current(kEntryNameMax);
+        if (!info) {
             ++result.entriesSkipped;
             continue;
         }
-        const std::string_view name(rawName, info.size_filename);
-        constexpr uLong kUtf8NameFlag = 1u << 11;
-        const std::u16string wideName =
-            (info.flag & kUtf8NameFlag) ? Utf8ToUtf16(name) : AnsiToWide(name);
+        const std::string_view name = info->name;
+        const std::u16string wideName = info->utf8Name ? Utf8ToUtf16(name) : AnsiToWide(name);
         // A name with an embedded zero would mean something else to the file system.
         const auto target = wideName.find(u'\0') == std::u16string::npos
                                 ? LangPackEntryTarget(wideName)
                                 : std::nullopt;
         const std::u16string path = target ? dir + u'\\' + *target : std::u16string();
         if (!target || path.size() > kPathChars ||
-            info.uncompressed_size > kLangPackEntryMaxBytes ||
-            total + info.uncompressed_size > kLangPackTotalMaxBytes) {
+            info->uncompressedSize > kLangPackEntryMaxBytes ||
+            total + info->uncompressedSize > kLangPackTotalMaxBytes) {
             ++result.entriesSkipped;
             continue;
         }
-        const auto data = ReadCurrentEntry(zip.get(), kLangPackEntryMaxBytes);
+        const auto data = zip->ReadCurrent(kLangPackEntryMaxBytes);
         if (!data || total + data->size() > kLangPackTotalMaxBytes) {
             ++result.entriesSkipped;
             continue;

@@ -19,6 +19,14 @@
 namespace velmor {
 namespace {
 
+// The alternative item that plays now; null while the entry's own path plays.
+const AlternativeItem *PlayingAlternative(const PlaylistEntry &e) {
+    if (e.altIndex <= 0 || !e.alternatives ||
+        static_cast<std::size_t>(e.altIndex) > e.alternatives->size())
+        return nullptr;
+    return &(*e.alternatives)[static_cast<std::size_t>(e.altIndex) - 1];
+}
+
 // Spare slots added when the array grows, and the free slots that make it shrink.
 constexpr std::size_t kSpareSlots = 512;
 // Narrow buffers, terminator included.
@@ -982,9 +990,8 @@ std::optional<Playlist::CurrentItem> Playlist::CurrentPathAndTitle() const {
         return std::nullopt;
     const PlaylistEntry &e = entries_[current_];
     CurrentItem item{e.path, e.title, current_};
-    if (e.altIndex > 0 && e.alternatives &&
-        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
-        item.path = (*e.alternatives)[e.altIndex - 1].path;
+    if (const AlternativeItem *alternative = PlayingAlternative(e))
+        item.path = alternative->path;
     return item;
 }
 
@@ -1158,11 +1165,9 @@ std::optional<std::string> Playlist::ExtraInfo(int32_t index) const {
             return *e.extraInfo;
         return std::nullopt;
     }
-    if (e.alternatives && static_cast<std::size_t>(e.altIndex) <= e.alternatives->size()) {
-        const std::string &extra = (*e.alternatives)[e.altIndex - 1].extraInfo;
-        if (!extra.empty())
-            return extra;
-    }
+    if (const AlternativeItem *alternative = PlayingAlternative(e);
+        alternative && !alternative->extraInfo.empty())
+        return alternative->extraInfo;
     return std::nullopt;
 }
 
@@ -1176,10 +1181,8 @@ int32_t Playlist::StartTime(int32_t index) const {
     if (!Valid(index))
         return 0;
     const PlaylistEntry &e = entries_[index];
-    if (e.altIndex > 0 && e.alternatives &&
-        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
-        return (*e.alternatives)[e.altIndex - 1].startTime;
-    return e.startTime;
+    const AlternativeItem *alternative = PlayingAlternative(e);
+    return alternative ? alternative->startTime : e.startTime;
 }
 
 int32_t Playlist::EndTime(int32_t index) const {
@@ -1187,10 +1190,8 @@ int32_t Playlist::EndTime(int32_t index) const {
     if (!Valid(index))
         return 0;
     const PlaylistEntry &e = entries_[index];
-    if (e.altIndex > 0 && e.alternatives &&
-        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
-        return (*e.alternatives)[e.altIndex - 1].endTime;
-    return e.endTime;
+    const AlternativeItem *alternative = PlayingAlternative(e);
+    return alternative ? alternative->endTime : e.endTime;
 }
 
 int32_t Playlist::RepeatCount(int32_t index) const {

@@ -8,10 +8,7 @@
 namespace velmor::systest {
 namespace {
 
-struct LogLine {
-    std::string module;
-    std::string call;
-};
+using LogLine = testing::PluginLogLine;
 
 class InputHostTest : public SystemTest {
 protected:
@@ -63,17 +60,7 @@ protected:
         return lines;
     }
 
-    std::vector<LogLine> Log() const {
-        std::vector<LogLine> log;
-        for (const std::string &line :
-             Lines(ReadFileBytes(Folder().Path(L"plugins.log")).value_or(""))) {
-            const std::size_t tab1 = line.find('\t');
-            const std::size_t tab2 = line.find('\t', tab1 + 1);
-            if (tab1 != std::string::npos && tab2 != std::string::npos)
-                log.push_back({line.substr(0, tab1), line.substr(tab2 + 1)});
-        }
-        return log;
-    }
+    std::vector<LogLine> Log() const { return ReadPluginLog(Folder().Path(L"plugins.log")); }
 
     // Modules whose calls begin with prefix, in log order.
     std::vector<std::string> ModulesCalling(std::string_view prefix) const {

@@ -276,7 +276,7 @@ TEST_F(IniSave, SaveCodeWritesByModeAndKeepsThePlayerOpen) {
     Process player;
     HWND w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
-    Sleep(300); // whatever the start itself writes has landed
+    // The player answers once its start-up is over, and with it every write the start makes.
     const auto before = Folder().ReadIni();
     ASSERT_TRUE(before.has_value());
 
@@ -336,7 +336,7 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
         ASSERT_TRUE(Folder().WriteIni(kStartIni));
         w = StartPlayer(player, {}, slow);
         ASSERT_NE(w, nullptr);
-        Sleep(300); // whatever the start itself writes has landed
+        // The player answers once its start-up is over, and with it every write the start makes.
         const auto old = Folder().ReadIni();
         ASSERT_TRUE(old.has_value());
 

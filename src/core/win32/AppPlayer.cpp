@@ -43,7 +43,7 @@ void AppPlayer::StartPlaybackControl() {
     backend_ = std::make_unique<Win32PlaybackBackend>(*inputs, host.Outputs(), *app_.config,
                                                       [this] { return MainWindow(); });
     player_->StartPlaybackControl(*backend_, *this, seams_);
-    streamInfo_.emplace(*player_->Controller());
+    streamInfo_ = InstallStreamInfoSink(*player_->Controller());
     // File information about the file now playing falls back on its module, and decoding by
     // playing is refused for that module: playing it for someone else would end the user's.
     if (ExtendedInfoHost *info = host.ExtendedInfo())

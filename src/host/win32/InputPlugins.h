@@ -3,6 +3,7 @@
 // (UTF-16 for wide modules, the ANSI path for the others).
 #pragma once
 
+#include "base/win32/Handles.h"
 #include "host/InputMatch.h"
 #include "velmor/InputModule.h"
 
@@ -27,7 +28,7 @@ class ConfigStore;
 struct InputSlot {
     InputModule *record = nullptr; // null once the module was uninstalled or told to quit
     InputModule *loaded = nullptr; // the record as loaded, for identity checks only
-    HMODULE library = nullptr;     // null once freed
+    LibraryHandle library;         // empty once freed
     std::u16string libraryPath;    // full path
     std::u16string fileName;       // "in_wave.dll" as the directory listing gave it
     std::string description;       // ANSI
@@ -53,7 +54,7 @@ public:
     explicit InputPluginHost(ConfigStore *config);
     InputPluginHost(const InputPluginHost &) = delete;
     InputPluginHost &operator=(const InputPluginHost &) = delete;
-    // Frees nothing: Unload decides which libraries may go.
+    // Frees nothing: Unload decides which libraries may go; the others stay mapped.
     ~InputPluginHost() override;
 
     // The start-up scan of the plug-in directory. mainWindow is given to every module (the

@@ -5,7 +5,7 @@
 
 #include "platform/win32/FileSystemWin32.h"
 
-#include "platform/win32/Handles.h"
+#include "base/win32/Handles.h"
 #include "platform/win32/WideText.h"
 
 namespace velmor {

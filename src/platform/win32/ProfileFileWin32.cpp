@@ -2,6 +2,8 @@
 // that replaces it in one move.
 #include "platform/win32/ProfileFileWin32.h"
 
+#include "platform/win32/EnvironmentWin32.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -16,12 +18,11 @@ namespace {
 constexpr char kMissing[] = "\x01\x02missing\x03";
 
 DWORD WriteDelayFromEnvironment() {
-    char buffer[16] = {};
-    const DWORD n =
-        GetEnvironmentVariableA("VELMOR_TEST_INI_WRITE_DELAY_MS", buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer)
+    const auto value = EnvironmentVariableWin32(u"VELMOR_TEST_INI_WRITE_DELAY_MS");
+    if (!value || value->empty() || value->size() >= 16)
         return 0;
-    const long ms = std::strtol(buffer, nullptr, 10);
+    const std::string digits(value->begin(), value->end());
+    const long ms = std::strtol(digits.c_str(), nullptr, 10);
     return ms > 0 && ms <= 60000 ? static_cast<DWORD>(ms) : 0;
 }
 

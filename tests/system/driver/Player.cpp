@@ -431,21 +431,22 @@ namespace {
 template <typename Accept>
 HWND WaitForMatching(const std::wstring &className, DWORD pid, DWORD timeoutMs, DWORD excludePid,
                      Accept accept) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        for (HWND w : WindowsOfClass(className)) {
-            const DWORD owner = WindowProcess(w);
-            if (pid != 0 && owner != pid)
-                continue;
-            if (excludePid != 0 && owner == excludePid)
-                continue;
-            if (accept(w))
-                return w;
-        }
-        if (GetTickCount64() >= deadline)
-            return nullptr;
-        Sleep(50);
-    }
+    HWND found = nullptr;
+    (void)WaitUntil(
+        [&] {
+            for (HWND w : WindowsOfClass(className)) {
+                const DWORD owner = WindowProcess(w);
+                if ((pid != 0 && owner != pid) || (excludePid != 0 && owner == excludePid))
+                    continue;
+                if (accept(w)) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 } // namespace
@@ -578,6 +579,37 @@ std::wstring FromUtf8(std::string_view text) {
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
+}
+
+bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (GetTickCount64() < end) {
+        if (done())
+            return true;
+        Sleep(20);
+    }
+    return done();
+}
+
+bool WaitHolds(const std::function<bool()> &done, DWORD holdMs, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    ULONGLONG since = 0;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (!done())
+            since = 0;
+        else if (since == 0)
+            since = now;
+        else if (now - since >= holdMs)
+            return true;
+        if (now >= end)
+            return false;
+        Sleep(20);
+    }
+}
+
+std::vector<testing::PluginLogLine> ReadPluginLog(const std::wstring &path) {
+    return testing::ParsePluginLog(ReadFileBytes(path).value_or(""));
 }
 
 } // namespace velmor::systest

@@ -3,9 +3,12 @@
 // Every wait here is bounded; a player that hangs makes a call fail, never the caller hang.
 #pragma once
 
+#include "../../plugins/common/PluginLog.h"
+
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -175,6 +178,16 @@ bool PostClose(HWND window);
 
 // Ends every process that owns a window of the class: WM_CLOSE first, then termination.
 void EndPlayersOfClass(const std::wstring &className, DWORD graceMs = 3000);
+
+// --- Waiting and the test plug-ins' log ---------------------------------------------------------
+
+// Looks at done() every 20 ms until it holds (true) or timeoutMs have passed (a last look).
+[[nodiscard]] bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs);
+// Waits until done() has held at every look for holdMs on end.
+[[nodiscard]] bool WaitHolds(const std::function<bool()> &done, DWORD holdMs, DWORD timeoutMs);
+
+// What the test plug-ins logged to path so far (an empty list while there is no file).
+[[nodiscard]] std::vector<testing::PluginLogLine> ReadPluginLog(const std::wstring &path);
 
 // --- Text -------------------------------------------------------------------------------------
 

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
+#include <memory>
 #include <utility>
 
 namespace velmor {
@@ -81,11 +84,6 @@ struct MemoryDc {
     static Type Invalid() noexcept { return nullptr; }
     static void Close(Type h) noexcept { DeleteDC(h); }
 };
-struct Accelerators {
-    using Type = HACCEL;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DestroyAcceleratorTable(h); }
-};
 } // namespace handle_traits
 
 using KernelHandle = UniqueHandle<handle_traits::Kernel>;
@@ -99,6 +97,12 @@ using RegionHandle = UniqueHandle<handle_traits::GdiObject<HRGN>>;
 using BrushHandle = UniqueHandle<handle_traits::GdiObject<HBRUSH>>;
 using PenHandle = UniqueHandle<handle_traits::GdiObject<HPEN>>;
 using MemoryDcHandle = UniqueHandle<handle_traits::MemoryDc>;
+
+// Memory the system allocated with CoTaskMemAlloc for us to free (shell paths, item lists).
+template <typename T> struct CoTaskMemFreer {
+    void operator()(T *p) const noexcept { CoTaskMemFree(p); }
+};
+template <typename T> using CoTaskMemory = std::unique_ptr<T, CoTaskMemFreer<T>>;
 
 // The DC of a window from GetDC, released to that window.
 class WindowDc {
