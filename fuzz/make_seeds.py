@@ -334,6 +334,50 @@ def title_format_seeds():
     return {k: bytes([200 - i * 30]) + utf16(v) for i, (k, v) in enumerate(formats.items())}
 
 
+def replay_gain_seeds():
+    return {
+        "full": b"-6.02 dB\n0.988\n+1.50 dB\n1.2\n\x01\x00\x10\x20\x30\x40",
+        "album": b"\n\n-3 dB\n0.5\n\x00\x01",
+        "normalize": b"2 dB\n0.01\n\n\n\x02\x00\xff\x7f\x00\x80",
+        "junk": b"60 dB\n100\n-60.0dB\n1e3\n\x83",
+    }
+
+
+# --- playlists --------------------------------------------------------------------------------
+# The first byte of each playlist seed picks the read options and the piece size in the targets.
+def m3u_seeds():
+    return {
+        "extended": b"\x01\xef\xbb\xbf#EXTM3U\r\n#EXTINF:-1 tvg-name=\"a, b\",Radio\r\n"
+                    b"http://host/stream\r\n#EXTINF:12.5,T\r\nsub\\a.mp3\r\n",
+        "plain_lf": b"\x10a.mp3\nC:\\b.mp3\n\\c.mp3\rfile:///C:/d%20e.mp3\n",
+        "ansi": b"\x22#EXTM3U\r\n#EXTINF:3,\xcf\xe5\xf1\xed\xff\r\n\xcc\xf3\xe7.mp3\r\n",
+    }
+
+
+def pls_seeds():
+    return {
+        "v2": b"\x01[playlist]\r\nFile1=a.mp3\r\nTitle1=A\r\nLength1=61\r\nFile3=c.mp3\r\n"
+              b"Repeat3=2\r\nNumberOfEntries=2147483647\r\nVersion=2\r\n",
+        "sections": b"\x13File2=x\n[other]\nFile1=y\n[PLAYLIST]\nfile1=z\nLength1=-1\n",
+    }
+
+
+def reference_seeds():
+    refs = "[Reference]\r\nRef1=http://host/path/stream\r\nRef2=http://host/a?b=1\r\n"
+    return {
+        "ansi": b"\x01" + refs.encode(),
+        "utf16": b"\x05\xff\xfe" + utf16(refs),
+        "quoted": b"\x09[reference]\nref1 = \"mms://x\"\nRef3=gap\n",
+    }
+
+
+def path_seeds():
+    paths = ["C:\\Music\\a.mp3\0C:\\Music", "http://host/list.pls?x=1&y=2\0D:\\",
+             "file:///C:/a%20b/%D0%9F.mp3\0", "\\\\srv\\share\\x.lnk\0\\\\srv",
+             "cda://E\0", "C:\\Music\\#x\0C:\\Music\\"]
+    return {f"p{i}": utf16(p) for i, p in enumerate(paths)}
+
+
 def main():
     out = sys.argv[1]
     targets = {
@@ -344,6 +388,11 @@ def main():
         "PathsIni": paths_ini_seeds(),
         "EqData": eq_data_seeds(),
         "TitleFormat": title_format_seeds(),
+        "ReplayGain": replay_gain_seeds(),
+        "PlaylistM3u": m3u_seeds(),
+        "PlaylistPls": pls_seeds(),
+        "PlaylistReference": reference_seeds(),
+        "PlaylistPath": path_seeds(),
     }
     for target, seeds in targets.items():
         folder = os.path.join(out, target)

@@ -38,7 +38,8 @@ void Win32LanguageResources::EnsurePackLoaded() {
     std::u16string base = dir;
     if (base.back() != u'\\')
         base += u'\\';
-    for (const DirectoryEntry &entry : ListDirectoryWin32(dir, u"*.lng")) {
+    for (const DirectoryEntry &entry :
+         ListDirectoryWin32(dir, u"*.lng").value_or(std::vector<DirectoryEntry>{})) {
         if (entry.directory)
             continue;
         const std::u16string &name = entry.name;

@@ -16,7 +16,8 @@ namespace velmor {
 // File names (without directory) matching pattern in dir, in the order the listing gives.
 inline std::vector<std::wstring> ListLibraries(const std::wstring &dir, const wchar_t *pattern) {
     std::vector<std::wstring> names;
-    for (const DirectoryEntry &entry : ListDirectoryWin32(U(dir), U(pattern)))
+    for (const DirectoryEntry &entry :
+         ListDirectoryWin32(U(dir), U(pattern)).value_or(std::vector<DirectoryEntry>{}))
         if (!entry.directory)
             names.push_back(W(entry.name));
     return names;

@@ -1,0 +1,28 @@
+// The model bridges of ModelLoaderTarget.h.
+#include "playlist/ModelLoaderTarget.h"
+
+namespace velmor {
+
+std::vector<WritableEntry> WritableEntriesOf(const Playlist &playlist) {
+    std::vector<WritableEntry> entries;
+    const Playlist::Guard guard(playlist);
+    const std::int32_t count = playlist.Count();
+    entries.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::optional<PlaylistLine> line = playlist.Line(i);
+        if (!line || line->altCount != 0 || line->hasExtraInfo)
+            continue;
+        WritableEntry entry;
+        entry.path = std::move(line->path);
+        entry.infoKnown = line->infoKnown;
+        if (entry.infoKnown) {
+            entry.title = std::move(line->title);
+            entry.lengthSeconds = line->lengthSeconds;
+        }
+        entry.repeatCount = playlist.RepeatCount(i);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+} // namespace velmor

@@ -1,0 +1,163 @@
+// The playlist writers of PlaylistWriters.h.
+#include "playlist/PlaylistWriters.h"
+
+#include "base/Text.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "playlist/PlaylistPath.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::size_t kTitleChars = 400;
+constexpr std::size_t kPathChars = 1040;
+
+class Encoder {
+public:
+    Encoder(ListEncoding encoding, const WriteOptions &options)
+        : utf8_(encoding == ListEncoding::Utf8), options_(options) {}
+
+    std::string Path(std::u16string_view path) const {
+        if (utf8_)
+            return Utf16ToUtf8(path);
+        return options_.ansiPath ? options_.ansiPath(path) : WideToAnsi(path);
+    }
+    std::string Title(std::u16string_view title) const {
+        if (utf8_)
+            return Utf16ToUtf8(title);
+        return options_.ansiTitle ? options_.ansiTitle(title) : WideToAnsi(title);
+    }
+
+private:
+    bool utf8_;
+    const WriteOptions &options_;
+};
+
+std::u16string OneLine(std::u16string_view text) {
+    std::u16string line(CutUtf16(text, kTitleChars));
+    for (char16_t &c : line) {
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return line;
+}
+
+// The path as far as its first line break, at most kPathChars characters; empty when blank.
+std::u16string_view WholePath(std::u16string_view path) {
+    path = path.substr(0, path.find_first_of(u"\r\n"));
+    path = CutUtf16(path, kPathChars);
+    if (path.find_first_not_of(u" \t") == std::u16string_view::npos)
+        return {};
+    return path;
+}
+
+template <typename Out> void Line(Out &out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back('\r');
+    out.push_back('\n');
+}
+
+template <typename Out> void Append(Out &out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+template <typename Out>
+void WriteM3u(Out &out, std::span<const WritableEntry> entries, ListEncoding encoding,
+              const WriteOptions &options) {
+    const Encoder encoder(encoding, options);
+    out.reserve(16 + entries.size() * 96);
+    if (encoding == ListEncoding::Utf8)
+        Append(out, kBom);
+    Line(out, "#EXTM3U");
+    std::string info;
+    for (const WritableEntry &entry : entries) {
+        const std::u16string_view whole = WholePath(entry.path);
+        if (whole.empty())
+            continue;
+        std::u16string path =
+            options.baseDir.empty() ? std::u16string(whole) : ReduceEntryPath(whole, options.baseDir);
+        if (path.front() == u'#')
+            path = whole;
+        // A path line may not read as a comment; ".\" keeps it a path in the same folder.
+        if (path.front() == u'#')
+            path = u".\\" + path;
+        if (entry.infoKnown) {
+            const std::int32_t length = entry.lengthSeconds < -1 ? -1 : entry.lengthSeconds;
+            info = "#EXTINF:";
+            info += std::to_string(length);
+            info += ',';
+            info += encoder.Title(OneLine(entry.title));
+            Line(out, info);
+        }
+        Line(out, encoder.Path(path));
+    }
+}
+
+} // namespace
+
+std::string FormatM3uList(std::span<const WritableEntry> entries, ListEncoding encoding,
+                          const WriteOptions &options) {
+    std::string out;
+    WriteM3u(out, entries, encoding, options);
+    return out;
+}
+
+std::string FormatPlsList(std::span<const WritableEntry> entries, const WriteOptions &options) {
+    const Encoder encoder(ListEncoding::Ansi, options);
+    std::string out;
+    out.reserve(32 + entries.size() * 128);
+    Line(out, "[playlist]");
+    int n = 0;
+    for (const WritableEntry &entry : entries) {
+        const std::u16string_view whole = WholePath(entry.path);
+        if (whole.empty())
+            continue;
+        const std::string number = std::to_string(++n);
+        const std::u16string path =
+            options.baseDir.empty() ? std::u16string(whole) : ReduceEntryPath(whole, options.baseDir);
+        Line(out, "File" + number + "=" + encoder.Path(path));
+        if (entry.infoKnown) {
+            Line(out, "Title" + number + "=" + encoder.Title(OneLine(entry.title)));
+            const std::int32_t length = entry.lengthSeconds < -1 ? -1 : entry.lengthSeconds;
+            Line(out, "Length" + number + "=" + std::to_string(length));
+        }
+        if (entry.repeatCount > 0)
+            Line(out, "Repeat" + number + "=" + std::to_string(entry.repeatCount));
+    }
+    Line(out, "NumberOfEntries=" + std::to_string(n));
+    Line(out, "Version=2");
+    return out;
+}
+
+SaveFormat SaveFormatFor(std::u16string_view path) {
+    if (EndsWithNoCase(path, u".pls"))
+        return SaveFormat::Pls;
+    if (EndsWithNoCase(path, u".m3u8"))
+        return SaveFormat::M3uUtf8;
+    return SaveFormat::M3uAnsi;
+}
+
+bool SavePlaylistFile(FileSystem &fs, std::u16string_view path,
+                      std::span<const WritableEntry> entries, bool relative,
+                      WriteOptions options) {
+    const SaveFormat format = SaveFormatFor(path);
+    const std::u16string ownFolder(FolderOf(path));
+    if (format == SaveFormat::Pls)
+        options.baseDir = ownFolder;
+    else if (!relative)
+        options.baseDir.clear();
+    else if (options.baseDir.empty())
+        options.baseDir = ownFolder;
+    std::vector<std::uint8_t> bytes;
+    if (format == SaveFormat::Pls) {
+        const std::string text = FormatPlsList(entries, options);
+        bytes.assign(text.begin(), text.end());
+    } else {
+        WriteM3u(bytes, entries,
+                 format == SaveFormat::M3uUtf8 ? ListEncoding::Utf8 : ListEncoding::Ansi, options);
+    }
+    return fs.WriteFileReplacing(path, bytes);
+}
+
+} // namespace velmor

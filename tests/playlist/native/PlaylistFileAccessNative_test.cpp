@@ -1,0 +1,47 @@
+// The folder walk over real host files: a symbolic link back to the tree's top and a link to
+// itself are walked once (the identity of a folder is its device and inode), and a link that
+// leads nowhere is no file.
+#include "playlist/native/PlaylistFileAccessNative.h"
+
+#include "../PlaylistFilesTestSupport.h"
+#include "base/Text.h"
+#include "playlist/PlaylistManagerService.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace velmor {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+TEST(PlaylistFileAccessNative, WalksARealTreeWithLinkCyclesOnce) {
+    const stdfs::path root = stdfs::temp_directory_path() /
+                             ("velmor walk " + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                              "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&root) & 0xFFFF));
+    stdfs::remove_all(root);
+    stdfs::create_directories(root / "a b" / "deep");
+    std::ofstream(root / "top.wav") << "x";
+    std::ofstream(root / "a b" / "inner.wav") << "x";
+    std::ofstream(root / "a b" / "deep" / "Песня.wav") << "x";
+    stdfs::create_directory_symlink(root, root / "a b" / "deep" / "to top");
+    stdfs::create_directory_symlink(root / "a b" / "self", root / "a b" / "self");
+
+    const std::unique_ptr<PlaylistFileAccess> files = MakePlaylistFileAccessNative();
+    PlaylistManagerService service(*files);
+    testing::RecordingLoader loader;
+    const std::u16string folder = Utf8ToUtf16(root.string());
+    EXPECT_EQ(service.ScanFolder(folder, &loader, nullptr), 3);
+    std::vector<std::u16string> paths;
+    for (const auto &item : loader.items)
+        paths.push_back(item.path);
+    // A folder's files come before its subfolders.
+    EXPECT_EQ(paths, (std::vector<std::u16string>{folder + u"/top.wav", folder + u"/a b/inner.wav",
+                                                  folder + u"/a b/deep/Песня.wav"}));
+    stdfs::remove_all(root);
+}
+
+} // namespace
+} // namespace velmor
