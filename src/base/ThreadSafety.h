@@ -52,6 +52,31 @@ private:
     Mutex &mutex_;
 };
 
+// A re-entrant mutex the analysis knows; the analysis itself does not follow re-entry (a
+// function that locks twice in one body is reported), so nested locking goes through calls.
+class VELMOR_CAPABILITY("mutex") RecursiveMutex {
+public:
+    void Lock() VELMOR_ACQUIRE() { mutex_.lock(); }
+    void Unlock() VELMOR_RELEASE() { mutex_.unlock(); }
+
+private:
+    std::recursive_mutex mutex_;
+};
+
+// Holds a RecursiveMutex for one scope.
+class VELMOR_SCOPED_CAPABILITY RecursiveLock {
+public:
+    explicit RecursiveLock(RecursiveMutex &mutex) VELMOR_ACQUIRE(mutex) : mutex_(mutex) {
+        mutex_.Lock();
+    }
+    ~RecursiveLock() VELMOR_RELEASE() { mutex_.Unlock(); }
+    RecursiveLock(const RecursiveLock &) = delete;
+    RecursiveLock &operator=(const RecursiveLock &) = delete;
+
+private:
+    RecursiveMutex &mutex_;
+};
+
 // A reader-writer mutex the analysis knows. Lock through ReaderLock and WriterLock.
 class VELMOR_CAPABILITY("shared mutex") SharedMutex {
 public:

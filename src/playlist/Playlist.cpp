@@ -290,7 +290,7 @@ Playlist::Guard::~Guard() {
 }
 
 void Playlist::Lock() const {
-    lock_.lock();
+    lock_.Lock();
     if (depth_++ == 0)
         owner_.store(std::this_thread::get_id());
 }
@@ -303,7 +303,7 @@ void Playlist::Unlock() const {
         notify = changed_;
         changed_ = false;
     }
-    lock_.unlock();
+    lock_.Unlock();
     if (notify && observer != nullptr)
         observer->OnPlaylistChanged();
 }
@@ -499,8 +499,10 @@ void Playlist::ApplyPermutation(std::vector<int32_t> &&order, int32_t from) {
     // Each step of a cycle waits for a record at a random place; a second walk kAhead steps
     // in front fetches the records early, so the waits overlap.
     constexpr int kAhead = 8;
-    const auto fetch = [this, from](std::size_t k) {
-        const char *record = reinterpret_cast<const char *>(&entries_[from + k]);
+    // The lambda runs under this function's lock, which the analysis cannot see into.
+    const PlaylistEntry *const entries = entries_.data();
+    const auto fetch = [entries, from](std::size_t k) {
+        const char *record = reinterpret_cast<const char *>(&entries[from + k]);
         for (std::size_t offset = 0; offset < sizeof(PlaylistEntry); offset += 64)
             __builtin_prefetch(record + offset, 1);
         __builtin_prefetch(record + sizeof(PlaylistEntry) - 1, 1);
@@ -836,8 +838,9 @@ void Playlist::SortRange(int32_t kind, int32_t from) {
             return settings.CompareTitles(a, b);
         };
         // Stable, as the keyed sorts are: equal titles keep their order.
+        const PlaylistEntry *const entries = entries_.data(); // the lambda runs under the lock
         std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            return NaturalCompareTitles(entries_[a].title, entries_[b].title, collate) < 0;
+            return NaturalCompareTitles(entries[a].title, entries[b].title, collate) < 0;
         });
     } else {
         SortKeys keys;

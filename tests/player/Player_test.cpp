@@ -23,8 +23,9 @@ TEST(Player, CommandTableNamesEachCommandOnce) {
     for (const CommandRow &row : CommandTable()) {
         EXPECT_EQ(FindCommand(row.id), &row) << row.id;
         EXPECT_NE(row.handler, nullptr) << row.id;
-        if (!row.name.empty())
+        if (!row.name.empty()) {
             EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        }
     }
     ASSERT_NE(FindCommandByName("play"), nullptr);
     EXPECT_EQ(FindCommandByName("play")->id, cmd::kPlay);

@@ -3,6 +3,7 @@
 #include "host/win32/ExtendedInfoPlayback.h"
 
 #include "base/CallbackSlot.h"
+#include "base/ThreadSafety.h"
 #include "base/win32/Handles.h"
 
 #include "config/ConfigStore.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace velmor {
@@ -134,7 +134,7 @@ public:
 
     // ---- the sink's side, on the module's threads ----
     int32_t SinkOpen(int32_t rate, int32_t channels, int32_t bits) {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         format_ = {bits, channels, rate, false};
         SetEvent(opened_.Get());
         return 0;
@@ -142,7 +142,7 @@ public:
     int32_t SinkWrite(const void *data, int32_t bytes) {
         if (bytes <= 0 || data == nullptr)
             return 0;
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         if (target_ == nullptr)
             return 1; // nobody waits: the module tries again after canWrite
         const auto *p = static_cast<const uint8_t *>(data);
@@ -155,17 +155,17 @@ public:
         return 0;
     }
     int32_t SinkCanWrite() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         return target_ != nullptr && carry_.empty() ? kWaitingRoom : 0;
     }
     int32_t SinkWrittenMs() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         const int64_t rate = ByteRate(format_);
         return rate ? static_cast<int32_t>(std::min<int64_t>(written_ * 1000 / rate, INT32_MAX))
                     : 0;
     }
     void SinkFlush() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         carry_.clear();
     }
 
@@ -209,7 +209,7 @@ public:
         return WaitForSingleObject(opened, 0) == WAIT_OBJECT_0;
     }
     PcmFormat Format() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         return format_;
     }
 
@@ -217,7 +217,7 @@ public:
         if (bytes <= 0)
             return 0;
         {
-            std::lock_guard guard(lock_);
+            MutexLock guard(lock_);
             if (!carry_.empty()) {
                 const auto n = static_cast<std::size_t>(
                     std::min<int64_t>(bytes, static_cast<int64_t>(carry_.size())));
@@ -233,7 +233,7 @@ public:
         }
         const HANDLE waits[] = {delivered_.Get(), ended_.Get()};
         const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kStallMs);
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         const int32_t got = filled_;
         target_ = nullptr;
         if (woke == WAIT_TIMEOUT && got == 0 && error)
@@ -275,13 +275,13 @@ private:
     bool swapped_ = false;
     bool playing_ = false;
 
-    std::mutex lock_;
-    PcmFormat format_;
-    uint8_t *target_ = nullptr;
-    int32_t room_ = 0;
-    int32_t filled_ = 0;
-    std::vector<uint8_t> carry_;
-    int64_t written_ = 0;
+    Mutex lock_;
+    PcmFormat format_ VELMOR_GUARDED_BY(lock_);
+    uint8_t *target_ VELMOR_GUARDED_BY(lock_) = nullptr;
+    int32_t room_ VELMOR_GUARDED_BY(lock_) = 0;
+    int32_t filled_ VELMOR_GUARDED_BY(lock_) = 0;
+    std::vector<uint8_t> carry_ VELMOR_GUARDED_BY(lock_);
+    int64_t written_ VELMOR_GUARDED_BY(lock_) = 0;
     // Last, so it ends first: no sink call is inside the reader once the rest goes.
     std::optional<CallbackSlot<PlaybackReader>::Installation> sink_;
 };

@@ -347,7 +347,7 @@ const InputSlot *InputPluginHost::SlotOf(const InputModule &module) const {
 }
 
 FARPROC InputPluginHost::Export(const InputModule &module, const char *name) {
-    std::lock_guard lock(exportsLock_);
+    MutexLock lock(exportsLock_);
     for (const CachedExport &cached : exports_)
         if (cached.module == &module && cached.name == name)
             return cached.address;
@@ -360,7 +360,7 @@ FARPROC InputPluginHost::Export(const InputModule &module, const char *name) {
 }
 
 void InputPluginHost::DropExports(const InputModule &module) {
-    std::lock_guard lock(exportsLock_);
+    MutexLock lock(exportsLock_);
     std::erase_if(exports_, [&](const CachedExport &cached) { return cached.module == &module; });
 }
 

@@ -3,6 +3,7 @@
 // (UTF-16 for wide modules, the ANSI path for the others).
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "base/win32/Handles.h"
 #include "host/InputMatch.h"
 #include "velmor/InputModule.h"
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,8 +145,8 @@ private:
     bool videoModulePresent_ = false;
     std::atomic<InputModule *> playing_{nullptr};
     std::atomic<InputModule *> infoBox_{nullptr};
-    std::mutex exportsLock_;
-    std::vector<CachedExport> exports_;
+    Mutex exportsLock_;
+    std::vector<CachedExport> exports_ VELMOR_GUARDED_BY(exportsLock_);
     std::function<void()> requestRestart_;
 };
 

@@ -2,13 +2,13 @@
 #include "platform/win32/DialogsWin32.h"
 
 #include "base/Text.h"
+#include "base/ThreadSafety.h"
 #include "platform/win32/EnvironmentWin32.h"
 #include "base/win32/Handles.h"
 #include "platform/win32/WideText.h"
 
 #include <windows.h>
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,7 +70,7 @@ constexpr UINT BoxStyle(BoxKind kind) {
 class ScriptedAnswers {
 public:
     void Record(const std::wstring &logPath, const std::string &line) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         HANDLE file =
             CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -83,7 +83,7 @@ public:
 
     // Every box takes one answer, so the script lines up with the boxes in order.
     std::optional<bool> Next() {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         if (!loaded_) {
             loaded_ = true;
             Load();
@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    void Load() {
+    void Load() VELMOR_REQUIRES(mutex_) {
         const std::optional<std::wstring> list = EnvironmentValue(L"VELMOR_TEST_ANSWERS");
         if (!list)
             return;
@@ -111,10 +111,10 @@ private:
         }
     }
 
-    std::mutex mutex_;
-    bool loaded_ = false;
-    std::vector<bool> answers_;
-    std::size_t next_ = 0;
+    Mutex mutex_;
+    bool loaded_ VELMOR_GUARDED_BY(mutex_) = false;
+    std::vector<bool> answers_ VELMOR_GUARDED_BY(mutex_);
+    std::size_t next_ VELMOR_GUARDED_BY(mutex_) = 0;
 };
 
 class DialogsWin32 final : public Dialogs {

@@ -243,8 +243,9 @@ TEST_F(GeneralHost, LibraryStillSubclassingTheMainWindowIsNeverFreed) {
                               reinterpret_cast<LONG_PTR>(&DefWindowProcW));
         ASSERT_EQ(mapped, c.kept);
         // The window still runs the plug-in's procedure, which must still be there to answer.
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(SendMessageW(window.Handle(), WM_USER, 0, kProbeCode), 1);
+        }
     }
 }
 
