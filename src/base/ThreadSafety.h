@@ -22,6 +22,7 @@
 #define VELMOR_RELEASE(...) VELMOR_TSA(release_capability(__VA_ARGS__))
 #define VELMOR_RELEASE_SHARED(...) VELMOR_TSA(release_shared_capability(__VA_ARGS__))
 #define VELMOR_RELEASE_GENERIC(...) VELMOR_TSA(release_generic_capability(__VA_ARGS__))
+#define VELMOR_TRY_ACQUIRE(...) VELMOR_TSA(try_acquire_capability(__VA_ARGS__))
 #define VELMOR_EXCLUDES(...) VELMOR_TSA(locks_excluded(__VA_ARGS__))
 #define VELMOR_RETURN_CAPABILITY(x) VELMOR_TSA(lock_returned(x))
 #define VELMOR_NO_THREAD_SAFETY_ANALYSIS VELMOR_TSA(no_thread_safety_analysis)
@@ -58,6 +59,8 @@ class VELMOR_CAPABILITY("mutex") RecursiveMutex {
 public:
     void Lock() VELMOR_ACQUIRE() { mutex_.lock(); }
     void Unlock() VELMOR_RELEASE() { mutex_.unlock(); }
+    // True when it was free or already held by this thread (then Unlock once more).
+    [[nodiscard]] bool TryLock() VELMOR_TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
 private:
     std::recursive_mutex mutex_;

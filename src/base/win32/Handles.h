@@ -1,6 +1,6 @@
 // Move-only owners of Win32 handles, one template over the way each kind is closed: kernel
-// objects, files and searches, libraries, registry keys, GDI objects and device contexts, and a
-// guard that puts back what SelectObject replaced. Nothing in the program closes a handle by
+// objects, files and searches, libraries, registry keys, GDI objects, cursors and device
+// contexts, and a guard that puts back what SelectObject replaced. Nothing in the program closes a handle by
 // hand; ownership passes only by moving one of these.
 #pragma once
 
@@ -78,6 +78,12 @@ template <typename T> struct GdiObject {
     static Type Invalid() noexcept { return nullptr; }
     static void Close(Type h) noexcept { DeleteObject(h); }
 };
+// Cursors loaded from files or resources (LoadImageW with IMAGE_CURSOR).
+struct Cursor {
+    using Type = HCURSOR;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { DestroyCursor(h); }
+};
 // A DC of CreateCompatibleDC or CreateDCW.
 struct MemoryDc {
     using Type = HDC;
@@ -96,6 +102,8 @@ using FontHandle = UniqueHandle<handle_traits::GdiObject<HFONT>>;
 using RegionHandle = UniqueHandle<handle_traits::GdiObject<HRGN>>;
 using BrushHandle = UniqueHandle<handle_traits::GdiObject<HBRUSH>>;
 using PenHandle = UniqueHandle<handle_traits::GdiObject<HPEN>>;
+using PaletteHandle = UniqueHandle<handle_traits::GdiObject<HPALETTE>>;
+using CursorHandle = UniqueHandle<handle_traits::Cursor>;
 using MemoryDcHandle = UniqueHandle<handle_traits::MemoryDc>;
 
 // Memory the system allocated with CoTaskMemAlloc for us to free (shell paths, item lists).

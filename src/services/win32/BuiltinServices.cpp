@@ -130,6 +130,10 @@ ServiceManager &BuiltinServices::Registry() {
     return state_->registry;
 }
 
+RandomSource *BuiltinServices::Random() {
+    return state_ ? &state_->random : nullptr;
+}
+
 SystemCallbacks &BuiltinServices::Callbacks() {
     return state_->callbacks;
 }
