@@ -158,7 +158,8 @@ std::unique_ptr<Decoder> OpenDecoder(const wchar_t *path, SampleKind kind = Samp
     auto file = File::Open(path);
     if (!file)
         return nullptr;
-    return g_codec->openAs ? g_codec->openAs(std::move(file), kind) : g_codec->open(std::move(file));
+    return g_codec->openAs ? g_codec->openAs(std::move(file), kind)
+                           : g_codec->open(std::move(file));
 }
 
 std::int32_t LengthMs(const StreamInfo &info) {

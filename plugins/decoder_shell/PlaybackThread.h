@@ -113,8 +113,8 @@ private:
             }
             if (ended) {
                 if (!endPosted && !out.isPlaying()) {
-                    PostMessageW(static_cast<HWND>(module_.mainWindow), VELMOR_END_OF_TRACK_MESSAGE, 0,
-                                 0);
+                    PostMessageW(static_cast<HWND>(module_.mainWindow), VELMOR_END_OF_TRACK_MESSAGE,
+                                 0, 0);
                     endPosted = true;
                 }
                 WaitForSingleObject(wake_.Get(), kPollMs);

@@ -148,8 +148,8 @@ public:
             return -1;
         const UINT id = settings.device < 0 ? WAVE_MAPPER : static_cast<UINT>(settings.device);
         const auto open = [&](UINT device) {
-            return waveOutOpen(&wave_, device, &fmt.Format, reinterpret_cast<DWORD_PTR>(doneEvent_.Get()),
-                               0, CALLBACK_EVENT);
+            return waveOutOpen(&wave_, device, &fmt.Format,
+                               reinterpret_cast<DWORD_PTR>(doneEvent_.Get()), 0, CALLBACK_EVENT);
         };
         // A configured device that has gone (unplugged, renumbered) falls back to the system's
         // default rather than leaving the user without sound.

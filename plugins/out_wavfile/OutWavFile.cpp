@@ -89,8 +89,8 @@ public:
             path_ =
                 folder + L"\\" + name + (n > 1 ? L" (" + std::to_wstring(n) + L")" : L"") + L".wav";
             // CREATE_NEW: never overwrite an earlier recording.
-            file_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+            file_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!file_ && GetLastError() != ERROR_FILE_EXISTS)
                 return false;
         }

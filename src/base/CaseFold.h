@@ -60,8 +60,7 @@ template <typename Char>
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-[[nodiscard]] constexpr bool EndsWithNoCase(std::u16string_view text,
-                                            std::u16string_view suffix) {
+[[nodiscard]] constexpr bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
     return text.size() >= suffix.size() &&
            EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }

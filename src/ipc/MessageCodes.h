@@ -102,8 +102,8 @@ private:
 };
 
 // What the codes ask of the rest of the program (PlayerMessageHost, over the player); every
-// call comes on the UI thread, from inside the main window procedure. Positions are 0-based playlist
-// indices; texts are UTF-16 unless the name says Ansi.
+// call comes on the UI thread, from inside the main window procedure. Positions are 0-based
+// playlist indices; texts are UTF-16 unless the name says Ansi.
 class MessageHost {
 public:
     virtual ~MessageHost() = default;

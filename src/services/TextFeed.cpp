@@ -66,7 +66,8 @@ int32_t VELMOR_THISCALL TextFeed::dispatch(int32_t code, void *result, void **ar
         const char *id = nullptr;
         if (!DispatchArg(args, count, 0, id))
             return 0;
-        DispatchResult<int32_t>(result, id != nullptr && EqualsNoCase(std::string_view(id), std::string_view(id_)) ? 1 : 0);
+        const bool same = id != nullptr && EqualsNoCase(std::string_view(id), std::string_view(id_));
+        DispatchResult<int32_t>(result, same ? 1 : 0);
         return 1;
     }
     case VELMOR_FEED_ID:

@@ -1,7 +1,7 @@
 // Move-only owners of Win32 handles, one template over the way each kind is closed: kernel
 // objects, files and searches, libraries, registry keys, GDI objects, cursors and device
-// contexts, and a guard that puts back what SelectObject replaced. Nothing in the program closes a handle by
-// hand; ownership passes only by moving one of these.
+// contexts, and a guard that puts back what SelectObject replaced. Nothing in the program closes a
+// handle by hand; ownership passes only by moving one of these.
 #pragma once
 
 #include <windows.h>
@@ -150,7 +150,8 @@ private:
 // the owner of the object may delete it afterwards.
 class SelectedObject {
 public:
-    SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(SelectObject(dc, object)) {}
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept
+        : dc_(dc), previous_(SelectObject(dc, object)) {}
     ~SelectedObject() {
         if (previous_ && previous_ != HGDI_ERROR)
             SelectObject(dc_, previous_);

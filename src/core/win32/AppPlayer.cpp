@@ -15,13 +15,13 @@ constexpr UINT_PTR kPlaybackTimerId = 0x7650;
 } // namespace
 
 AppPlayer::AppPlayer(App &app) : app_(app) {
-    PlayerContext context{*app.config,
-                          *app.ini,
-                          *app.fs,
-                          *this,
-                          {app.paths.defaultPlaylistM3u8, app.paths.defaultPlaylistM3u,
-                           app.paths.playlistBaseDir},
-                          {GetTickCount(), GetCurrentProcessId()}};
+    PlayerContext context{
+        *app.config,
+        *app.ini,
+        *app.fs,
+        *this,
+        {app.paths.defaultPlaylistM3u8, app.paths.defaultPlaylistM3u, app.paths.playlistBaseDir},
+        {GetTickCount(), GetCurrentProcessId()}};
     player_ = std::make_unique<Player>(context);
 }
 
@@ -97,9 +97,8 @@ bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16st
     if (!module)
         return false;
     int length = -1;
-    inputs->GetFileInfo(*module,
-                        current ? std::nullopt : std::optional<std::u16string_view>(path), &title,
-                        &length);
+    inputs->GetFileInfo(*module, current ? std::nullopt : std::optional<std::u16string_view>(path),
+                        &title, &length);
     lengthMs = length;
     return true;
 }
