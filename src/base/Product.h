@@ -1,5 +1,5 @@
-// The product's name, version and window class, as captions, answers, services and later
-// starts see them.
+// The product's name, version, ini section and window class, as captions, answers, services,
+// files and later starts see them.
 #pragma once
 
 #include <string_view>
@@ -12,6 +12,8 @@ inline constexpr std::u16string_view kProductVersion = u"5.5";
 inline constexpr std::string_view kVersionText = "5.5";
 // The caption of a player with nothing loaded: name and version.
 inline constexpr std::u16string_view kAppTitle = u"Velmor 5.5";
+// The section of the player's ini file and of paths.ini.
+inline constexpr std::string_view kIniSection = "Velmor";
 // The main window class and instance key, unless /CLASS= or paths.ini names another.
 inline constexpr std::u16string_view kDefaultClassName = u"Velmor v1.x";
 
@@ -32,6 +34,7 @@ constexpr bool IsTitle(std::u16string_view title) {
 }
 } // namespace product_detail
 static_assert(product_detail::SameAscii(kProductVersion, kVersionText));
+static_assert(product_detail::SameAscii(kProductName, kIniSection));
 static_assert(product_detail::IsTitle(kAppTitle));
 
 } // namespace velmor

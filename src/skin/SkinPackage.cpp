@@ -3,6 +3,7 @@
 #include "skin/SkinPackage.h"
 
 #include "base/PathText.h"
+#include "base/Product.h"
 #include "base/Text.h"
 #include "platform/ZipArchive.h"
 #include "platform/FileSystem.h"
@@ -153,7 +154,7 @@ void SkinPackage::RemoveTempDir() {
     if (unpackDirOurs_ && UnpackDirectoryNumber(unpackDir_) && setup_.fs.DirectoryExists(unpackDir_))
         (void)setup_.fs.RemoveTree(unpackDir_);
     unpackDirOurs_ = false;
-    if (setup_.ini.Read("Velmor", setup_.cleanupKey, 2))
+    if (setup_.ini.Read(kIniSection, setup_.cleanupKey, 2))
         (void)WriteIniText(setup_.ini, setup_.cleanupKey, std::nullopt);
 }
 
