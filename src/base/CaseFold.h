@@ -11,6 +11,10 @@ template <typename Char> [[nodiscard]] constexpr Char FoldAscii(Char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
 }
 
+template <typename Char> [[nodiscard]] constexpr bool IsAsciiLetter(Char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // The letters Windows' own file names fold beyond ASCII, for extensions and paths: Latin-1
 // capitals (not the multiplication sign), the Cyrillic capitals А-Я and Ѐ-Џ, and Ґ.
 [[nodiscard]] constexpr char16_t FoldLetter(char16_t c) {

@@ -2,10 +2,10 @@
 // and a shuffle order kept in step with every change.
 #include "playlist/Playlist.h"
 
+#include "base/PathText.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "media/TitleFormat.h"
-#include "platform/AnsiPath.h"
 #include "base/Random.h"
 
 #include <algorithm>

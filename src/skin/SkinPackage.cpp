@@ -19,10 +19,6 @@ namespace {
 constexpr std::size_t kSkinNameMax = 259;
 constexpr unsigned kUnpackAttempts = 1024;
 
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
 // The text after the last '.' of the last path part; empty without one.
 std::u16string_view Extension(std::u16string_view name) {
     const std::u16string_view file = FilePart(name);
@@ -61,7 +57,7 @@ bool IsSkinArchiveName(std::u16string_view name) {
 }
 
 std::u16string SkinLocation(std::u16string_view name, std::u16string_view skinsDir) {
-    const bool absolute = (!name.empty() && IsSeparator(name.front())) ||
+    const bool absolute = (!name.empty() && IsPathSeparator(name.front())) ||
                           (name.size() >= 2 && name[1] == u':');
     return absolute ? std::u16string(name) : JoinPath(skinsDir, name);
 }
@@ -99,7 +95,7 @@ bool IsModernSkin(const std::vector<std::u16string> &entryNames, std::u16string_
             return true;
         const std::u16string_view n = name;
         return !base.empty() && n.size() == base.size() + 1 + kSkinXml.size() &&
-               EqualsNoCase(n.substr(0, base.size()), base) && IsSeparator(n[base.size()]) &&
+               EqualsNoCase(n.substr(0, base.size()), base) && IsPathSeparator(n[base.size()]) &&
                EqualsNoCase(n.substr(base.size() + 1), kSkinXml);
     });
 }

@@ -84,18 +84,11 @@ protected:
     // The folder's plug-in libraries in the order the directory listing gives them, lower case.
     std::vector<std::string> ListingOrder(const std::vector<std::string> &among) const {
         std::vector<std::string> names;
-        WIN32_FIND_DATAW found{};
-        HANDLE search = FindFirstFileW(Folder().Path(L"Plugins\\IN_*.DLL").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            std::string name = ToUtf8(found.cFileName);
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        for (const FoundFile &found : ListFolder(Folder().Path(L"Plugins\\IN_*.DLL"))) {
+            const std::string name = LowerAscii(ToUtf8(found.name));
             if (std::find(among.begin(), among.end(), name) != among.end())
                 names.push_back(name);
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+        }
         return names;
     }
 };

@@ -491,8 +491,9 @@ protected:
         options.env = {{L"VELMOR_TEST_PLUGIN_LOG", Log()},
                        {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
         HWND w = StartPlayer(player, L"\"" + song + L"\"", options);
-        if (w)
+        if (w) {
             EXPECT_TRUE(WaitStatus(w, kPlaying));
+        }
         return w;
     }
     std::wstring Log() const { return Folder().Path(L"plugins.log"); }

@@ -121,17 +121,8 @@ protected:
 // File names of pattern in dir in the order the directory listing gives them (lower case).
 std::vector<std::string> Listing(const std::wstring &dir, const wchar_t *pattern) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(JoinPath(dir, pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string name = ToUtf8(found.cFileName);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    for (const FoundFile &found : ListFolder(JoinPath(dir, pattern)))
+        names.push_back(LowerAscii(ToUtf8(found.name)));
     return names;
 }
 

@@ -155,12 +155,9 @@ static_assert(std::size(kStateKeys) == 83);
 
 bool IsTableKey(std::string_view key) {
     auto in = [&](std::span<const std::string_view> keys) {
+        const std::string lower = LowerAscii(std::string(key));
         return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) {
-            return k.size() == key.size() &&
-                   std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) ==
-                              std::tolower(static_cast<unsigned char>(b));
-                   });
+            return LowerAscii(std::string(k)) == lower;
         });
     };
     return in(kPreferenceKeys) || in(kStateKeys) || in(kUtf8Key) || in(kReadOnlyKeys);

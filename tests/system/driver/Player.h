@@ -24,6 +24,13 @@ namespace velmor::systest {
 [[nodiscard]] std::wstring JoinPath(std::wstring_view dir, std::wstring_view name);
 // Creates dir and its parents; true when it exists afterwards.
 bool MakeDirectories(const std::wstring &dir);
+struct FoundFile {
+    std::wstring name;
+    bool directory = false;
+};
+// What a wildcard pattern ("dir\\*.dll") matches, in the order the directory listing gives
+// them; "." and ".." left out. Empty when nothing matches or the folder cannot be read.
+[[nodiscard]] std::vector<FoundFile> ListFolder(const std::wstring &pattern);
 // Deletes a directory tree; files that cannot be deleted (a running exe) are left.
 void RemoveTree(const std::wstring &dir);
 [[nodiscard]] bool WriteFileBytes(const std::wstring &path, std::string_view bytes);
@@ -193,5 +200,7 @@ void EndPlayersOfClass(const std::wstring &className, DWORD graceMs = 3000);
 
 [[nodiscard]] std::string ToUtf8(std::wstring_view text);
 [[nodiscard]] std::wstring FromUtf8(std::string_view text);
+// A..Z made a..z, nothing else changed.
+[[nodiscard]] std::string LowerAscii(std::string text);
 
 } // namespace velmor::systest
