@@ -97,10 +97,13 @@ bool ReplacementFile::Commit() {
     if (!Valid() || committed_ || !CloseHandle())
         return false;
     // Written by name since the handle closed (the profile functions): flush that too.
-    const FileHandle reopened(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!reopened || FlushFileBuffers(reopened.Get()) == 0)
-        return false;
+    {
+        // Closed again before the replace, which needs the file free.
+        const FileHandle reopened(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!reopened || FlushFileBuffers(reopened.Get()) == 0)
+            return false;
+    }
     const DWORD attributes = GetFileAttributesW(target_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         // No target (yet): a plain rename, which fails rather than replace one that appeared.
