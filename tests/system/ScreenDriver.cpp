@@ -120,7 +120,7 @@ std::optional<Image> GrabFromX(HWND window, const std::wstring &scratch, DWORD t
     if (!StartHostProgram(L"/usr/bin/import", args))
         return std::nullopt;
     std::optional<Image> picture;
-    WaitUntil(
+    (void)WaitUntil(
         [&] {
             if (const auto bytes = ReadFileBytes(file))
                 picture = ReadPpm(*bytes);
@@ -243,16 +243,6 @@ void WriteComparison(const std::wstring &dir, const std::wstring &name, const Im
     write(L".shot.png", shot);
     write(L".expected.png", want);
     write(L".diff.png", diff);
-}
-
-bool WaitUntil(const std::function<bool()> &condition, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!condition()) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(50);
-    }
-    return true;
 }
 
 } // namespace velmor::systest

@@ -4,6 +4,7 @@
 // two pictures and their difference as PNG files for a look).
 #pragma once
 
+#include "driver/Player.h"
 #include "skin/Compositor.h"
 #include "skin/Image.h"
 
@@ -49,8 +50,5 @@ struct PictureDifference {
 // grey, equal ones dimmed) into dir.
 void WriteComparison(const std::wstring &dir, const std::wstring &name, const Image &shot,
                      const RenderResult &expected);
-
-// Waits, checking every 50 ms, until condition holds; false after timeoutMs.
-bool WaitUntil(const std::function<bool()> &condition, DWORD timeoutMs);
 
 } // namespace velmor::systest

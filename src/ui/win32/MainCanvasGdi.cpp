@@ -109,7 +109,7 @@ void MainCanvasGdi::Present(Rect r, MainLayout layout) {
     SkinGdi *gdi = skin_();
     if (suspended_ != 0 || !gdi || !IsWindow(window_))
         return;
-    ScopedLock windowLock(gdi->WindowContextLock());
+    RecursiveLock windowLock(gdi->WindowContextLock());
     WindowDc dc(window_);
     if (!dc.Get())
         return;
@@ -131,7 +131,7 @@ void MainCanvasGdi::Paint(HDC dc, const RECT &update, MainLayout layout) {
                  std::min(bottom, sk::kMainHeight) - top};
     if (r.Empty())
         return;
-    ScopedLock windowLock(gdi->WindowContextLock());
+    RecursiveLock windowLock(gdi->WindowContextLock());
     gdi->RealizePalette(dc);
     gdi->PresentMain(dc, r, layout.doubleSize);
 }
@@ -177,7 +177,7 @@ void MainCanvasGdi::Draw(MainElement element, const MainFace &face) {
         return;
     layout_ = face.layout;
     {
-        ScopedLock lock(gdi->BitmapLock());
+        RecursiveLock lock(gdi->BitmapLock());
         DibSurface *surface = gdi->MainSurface();
         if (!gdi->Loaded() || !surface)
             return;

@@ -156,7 +156,7 @@ void MainVisFeed::Tick() {
         // Playback ended, or the idle area changed its size: the area is cleared once.
         if (!playing_ && (clearPending_.exchange(false) || wasDrawing_)) {
             {
-                std::lock_guard guard(pictureLock_);
+                MutexLock guard(pictureLock_);
                 drawer_.DrawVisualization({}, true, VisAreaFor(layout), VisStyle::From({}), picture_);
             }
             Show();
@@ -186,7 +186,7 @@ void MainVisFeed::Tick() {
     style.peaks = config_.Int(Key::sa_peaks) != 0;
     style.peakFalloff = config_.Int(Key::sa_peak_falloff);
     {
-        std::lock_guard guard(pictureLock_);
+        MutexLock guard(pictureLock_);
         drawer_.DrawVisualization(data, draw, VisAreaFor(layout), style, picture_);
     }
     if (draw)
@@ -198,7 +198,7 @@ void MainVisFeed::Show() {
     if (!gdi || !child_)
         return;
     VisDrawingScope drawing(gdi->VisDrawing());
-    ScopedLock windowLock(gdi->WindowContextLock());
+    RecursiveLock windowLock(gdi->WindowContextLock());
     WindowDc dc(child_);
     if (!dc.Get())
         return;
@@ -209,13 +209,13 @@ void MainVisFeed::PaintChild(HDC dc) {
     SkinGdi *gdi = skin_();
     if (!gdi)
         return;
-    ScopedLock windowLock(gdi->WindowContextLock());
-    ScopedLock bitmapLock(gdi->BitmapLock());
+    RecursiveLock windowLock(gdi->WindowContextLock());
+    RecursiveLock bitmapLock(gdi->BitmapLock());
     ::velmor::VisSurface *surface = gdi->Vis();
     if (!gdi->Loaded() || !surface)
         return;
     {
-        std::lock_guard guard(pictureLock_);
+        MutexLock guard(pictureLock_);
         std::memcpy(surface->Pixels(), picture_.pixels.data(), picture_.pixels.size());
     }
     GdiFlush();

@@ -3,6 +3,7 @@
 // analyser frames (the idle animation where no analysed audio matches the output time).
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "config/ConfigStore.h"
 #include "skin/win32/SkinGdi.h"
 #include "ui/AnalyzerIdle.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace velmor::ui {
 
@@ -86,9 +86,10 @@ private:
     std::atomic<int> layoutBits_{0}; // bit 0 shade, bit 1 double size
 
     std::unique_ptr<AnalyzerFrameSource> source_ = std::make_unique<IdleAnalyzerFrames>();
-    VisDrawer drawer_;
-    VisSurface picture_; // the drawing thread's own copy; the skin's surface gets it in Show
-    std::mutex pictureLock_; // picture_ between the thread and PaintChild
+    // The drawing thread's own picture; the skin's surface gets a copy of it for each showing.
+    Mutex pictureLock_;
+    VisDrawer drawer_ VELMOR_GUARDED_BY(pictureLock_);
+    VisSurface picture_ VELMOR_GUARDED_BY(pictureLock_);
 
     std::atomic<bool> playing_{false};
     std::atomic<bool> paused_{false};

@@ -3,7 +3,7 @@
 
 #include "base/Product.h"
 #include "base/Text.h"
-#include "platform/AnsiPath.h"
+#include "base/PathText.h"
 
 #include <windowsx.h>
 
@@ -176,7 +176,7 @@ void MainWindowView::ApplyLayout() {
     SetWindowPos(w, nullptr, 0, 0, size.width, size.height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The window shape of the skin's region.txt, if it has one for this mode.
-    UniqueRegion shape;
+    RegionHandle shape;
     if (SkinRuntime *skin = context_.skin())
         shape = MakeWindowRegion(
             skin->Package().Region(layout.shade ? RegionSlot::MainShade : RegionSlot::Main),
