@@ -16,7 +16,8 @@ std::string Bounded(std::string text) {
 
 bool IsUrlPath(std::u16string_view path) {
     const std::size_t mark = path.find(u"://");
-    if (mark == std::u16string_view::npos || mark == 0)
+    // Two scheme characters at least, so "C://x" stays a drive path.
+    if (mark == std::u16string_view::npos || mark < 2)
         return false;
     for (std::size_t i = 0; i < mark; ++i) {
         const char16_t c = path[i];

@@ -16,7 +16,8 @@ inline constexpr std::size_t kAnsiPathBuffer = 1040;
 // The short form of a path; nullopt when there is none (no such file, no 8.3 names).
 using ShortPathLookup = std::function<std::optional<std::u16string>(std::u16string_view)>;
 
-// True for "scheme://..." paths, which are never files on disk.
+// True for "scheme://..." paths, which are never files on disk. The scheme is two or more
+// letters, digits, '+', '-' or '.', so "C://x" is a drive path.
 [[nodiscard]] bool IsUrlPath(std::u16string_view path);
 
 // The path in the ANSI code page, at most kAnsiPathBuffer - 1 bytes. A URL is converted as it

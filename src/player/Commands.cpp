@@ -20,7 +20,7 @@ constexpr CommandRow kCommands[] = {
     {cmd::kRepeat, "repeat", kAny, [](Player &p) { p.ToggleRepeat(); }},
     {cmd::kShuffle, "shuffle", kAny, [](Player &p) { p.ToggleShuffle(); }},
     {cmd::kPrevious, "prev", kPlayback, [](Player &p) { Control(p).Previous(); }},
-    {cmd::kPlay, "play", kPlayback, [](Player &p) { Control(p).Play(); }},
+    {cmd::kPlay, "play", kPlayback, [](Player &p) { p.Play(); }},
     {cmd::kPause, "pause", kPlayback, [](Player &p) { Control(p).TogglePause(); }},
     {cmd::kStop, "stop", kPlayback, [](Player &p) { Control(p).StopPlayback(false); }},
     {cmd::kNext, "next", kPlayback, [](Player &p) { Control(p).Next(); }},

@@ -669,6 +669,46 @@ void Playlist::ClosePendingChain() {
     Changed();
 }
 
+int32_t Playlist::AppendFrom(Playlist &source) {
+    if (&source == this)
+        return 0;
+    std::vector<PlaylistEntry> moved;
+    {
+        Guard from(source);
+        source.EndInsertLocked();
+        if (source.entries_.empty())
+            return 0;
+        if (source.entries_.back().pendingAltIndex != 0)
+            CloseChain(source.entries_.back());
+        moved.swap(source.entries_);
+        source.totals_ = {};
+        source.current_ = 0;
+        source.shuffleOrder_.MarkDirty();
+        source.Changed();
+    }
+    Guard guard(*this);
+    EndInsertLocked();
+    if (!entries_.empty())
+        CloseChain(entries_.back());
+    if (current_ < 0)
+        current_ = 0;
+    const std::size_t first = entries_.size();
+    if (entries_.empty()) {
+        // The usual case (the default list at start-up): the array changes hands whole.
+        entries_.swap(moved);
+    } else {
+        Reserve(first + moved.size());
+        std::move(moved.begin(), moved.end(), std::back_inserter(entries_));
+        std::vector<PlaylistEntry>().swap(moved);
+    }
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        Account(entries_[i], +1);
+        shuffleOrder_.NoteInserted(static_cast<int32_t>(i));
+    }
+    Changed();
+    return static_cast<int32_t>(entries_.size() - first);
+}
+
 void Playlist::SetLastRepeatCount(int32_t n) {
     Guard guard(*this);
     if (!entries_.empty())
@@ -939,6 +979,12 @@ std::optional<PlaylistLine> Playlist::Line(int32_t index) const {
                         e.infoKnown != 0,
                         e.altCount,
                         e.extraInfo && !e.extraInfo->empty()};
+}
+
+void Playlist::ForEachEntry(const std::function<void(const PlaylistEntry &)> &visit) const {
+    Guard guard(*this);
+    for (const PlaylistEntry &entry : entries_)
+        visit(entry);
 }
 
 std::u16string Playlist::Path(int32_t index) const {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -163,6 +164,11 @@ public:
     void ClosePendingChain();
     void SetLastRepeatCount(int32_t n);
     void SetLastStartEnd(int32_t start, int32_t end);
+    // Moves every entry of source (a list of its own, filled away from this one, e.g. by a
+    // load on another thread) to the end of this list: one lock, one change notice, the
+    // records moved whole. A chain this list was still collecting is closed first, so the new
+    // entries never join it. source is left empty. Returns the number of entries moved.
+    int32_t AppendFrom(Playlist &source);
 
     // Insertion before index: entries index.. move to the holding area, appends go in their
     // place, EndInsert puts the held entries back after them. index is clamped to 0..Count().
@@ -204,6 +210,9 @@ public:
 
     // ---- reading entries ----
     [[nodiscard]] std::optional<PlaylistLine> Line(int32_t index) const;
+    // Calls visit for every entry in list order, under one lock and without copying the
+    // records; visit must not call back into the list.
+    void ForEachEntry(const std::function<void(const PlaylistEntry &)> &visit) const;
     [[nodiscard]] std::u16string Path(int32_t index) const;
     [[nodiscard]] std::u16string Title(int32_t index) const;
     [[nodiscard]] int32_t Length(int32_t index) const;

@@ -28,8 +28,6 @@ enum class PathForm {
 
 [[nodiscard]] PathForm ClassifyPathText(std::u16string_view path);
 
-// "scheme://": two or more scheme characters, so "C://x" stays a drive path.
-[[nodiscard]] bool IsUrl(std::u16string_view path);
 // "\\server\..." (either separator).
 [[nodiscard]] bool IsNetworkPath(std::u16string_view path);
 [[nodiscard]] bool HasDriveLetter(std::u16string_view path);

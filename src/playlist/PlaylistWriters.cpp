@@ -63,18 +63,17 @@ template <typename Out> void Append(Out &out, std::string_view text) {
 }
 
 template <typename Out>
-void WriteM3u(Out &out, std::span<const WritableEntry> entries, ListEncoding encoding,
+void WriteM3u(Out &out, const WritableWalk &walk, ListEncoding encoding,
               const WriteOptions &options) {
     const Encoder encoder(encoding, options);
-    out.reserve(16 + entries.size() * 96);
     if (encoding == ListEncoding::Utf8)
         Append(out, kBom);
     Line(out, "#EXTM3U");
     std::string info;
-    for (const WritableEntry &entry : entries) {
+    walk([&](const WritableView &entry) {
         const std::u16string_view whole = WholePath(entry.path);
         if (whole.empty())
-            continue;
+            return;
         std::u16string path =
             options.baseDir.empty() ? std::u16string(whole) : ReduceEntryPath(whole, options.baseDir);
         if (path.front() == u'#')
@@ -91,28 +90,44 @@ void WriteM3u(Out &out, std::span<const WritableEntry> entries, ListEncoding enc
             Line(out, info);
         }
         Line(out, encoder.Path(path));
-    }
+    });
 }
 
 } // namespace
 
+WritableWalk WalkOf(std::span<const WritableEntry> entries) {
+    return [entries](const std::function<void(const WritableView &)> &visit) {
+        for (const WritableEntry &entry : entries)
+            visit({entry.path, entry.title, entry.lengthSeconds, entry.infoKnown,
+                   entry.repeatCount});
+    };
+}
+
 std::string FormatM3uList(std::span<const WritableEntry> entries, ListEncoding encoding,
                           const WriteOptions &options) {
+    return FormatM3uList(WalkOf(entries), encoding, options);
+}
+
+std::string FormatM3uList(const WritableWalk &walk, ListEncoding encoding,
+                          const WriteOptions &options) {
     std::string out;
-    WriteM3u(out, entries, encoding, options);
+    WriteM3u(out, walk, encoding, options);
     return out;
 }
 
 std::string FormatPlsList(std::span<const WritableEntry> entries, const WriteOptions &options) {
+    return FormatPlsList(WalkOf(entries), options);
+}
+
+std::string FormatPlsList(const WritableWalk &walk, const WriteOptions &options) {
     const Encoder encoder(ListEncoding::Ansi, options);
     std::string out;
-    out.reserve(32 + entries.size() * 128);
     Line(out, "[playlist]");
     int n = 0;
-    for (const WritableEntry &entry : entries) {
+    walk([&](const WritableView &entry) {
         const std::u16string_view whole = WholePath(entry.path);
         if (whole.empty())
-            continue;
+            return;
         const std::string number = std::to_string(++n);
         const std::u16string path =
             options.baseDir.empty() ? std::u16string(whole) : ReduceEntryPath(whole, options.baseDir);
@@ -124,7 +139,7 @@ std::string FormatPlsList(std::span<const WritableEntry> entries, const WriteOpt
         }
         if (entry.repeatCount > 0)
             Line(out, "Repeat" + number + "=" + std::to_string(entry.repeatCount));
-    }
+    });
     Line(out, "NumberOfEntries=" + std::to_string(n));
     Line(out, "Version=2");
     return out;
@@ -141,6 +156,11 @@ SaveFormat SaveFormatFor(std::u16string_view path) {
 bool SavePlaylistFile(FileSystem &fs, std::u16string_view path,
                       std::span<const WritableEntry> entries, bool relative,
                       WriteOptions options) {
+    return SavePlaylistFile(fs, path, WalkOf(entries), relative, std::move(options));
+}
+
+bool SavePlaylistFile(FileSystem &fs, std::u16string_view path, const WritableWalk &walk,
+                      bool relative, WriteOptions options) {
     const SaveFormat format = SaveFormatFor(path);
     const std::u16string ownFolder(FolderOf(path));
     if (format == SaveFormat::Pls)
@@ -151,10 +171,10 @@ bool SavePlaylistFile(FileSystem &fs, std::u16string_view path,
         options.baseDir = ownFolder;
     std::vector<std::uint8_t> bytes;
     if (format == SaveFormat::Pls) {
-        const std::string text = FormatPlsList(entries, options);
+        const std::string text = FormatPlsList(walk, options);
         bytes.assign(text.begin(), text.end());
     } else {
-        WriteM3u(bytes, entries,
+        WriteM3u(bytes, walk,
                  format == SaveFormat::M3uUtf8 ? ListEncoding::Utf8 : ListEncoding::Ansi, options);
     }
     return fs.WriteFileReplacing(path, bytes);
