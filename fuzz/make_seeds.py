@@ -334,6 +334,15 @@ def title_format_seeds():
     return {k: bytes([200 - i * 30]) + utf16(v) for i, (k, v) in enumerate(formats.items())}
 
 
+def replay_gain_seeds():
+    return {
+        "full": b"-6.02 dB\n0.988\n+1.50 dB\n1.2\n\x01\x00\x10\x20\x30\x40",
+        "album": b"\n\n-3 dB\n0.5\n\x00\x01",
+        "normalize": b"2 dB\n0.01\n\n\n\x02\x00\xff\x7f\x00\x80",
+        "junk": b"60 dB\n100\n-60.0dB\n1e3\n\x83",
+    }
+
+
 # --- playlists --------------------------------------------------------------------------------
 # The first byte of each playlist seed picks the read options and the piece size in the targets.
 def m3u_seeds():
@@ -367,6 +376,74 @@ def path_seeds():
              "file:///C:/a%20b/%D0%9F.mp3\0", "\\\\srv\\share\\x.lnk\0\\\\srv",
              "cda://E\0", "C:\\Music\\#x\0C:\\Music\\"]
     return {f"p{i}": utf16(p) for i, p in enumerate(paths)}
+# --- skins ----------------------------------------------------------------------------------
+def zip_bytes(entries):
+    import io
+    import zipfile
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        for name, data, deflate in entries:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED
+            z.writestr(info, data)
+    return buf.getvalue()
+
+
+def skin_archive_seeds():
+    classic = zip_bytes([("Blue/main.bmp", b"BM" + bytes(60), True),
+                         ("Blue/region.txt", b"[Normal]\nNumPoints=3\nPointList=0,0 9,0 0,9\n", False),
+                         ("../evil.bmp", b"x", False), ("C:/x.txt", b"y", True)])
+    modern = zip_bytes([("skin.xml", b"<skin/>", False), ("xml/a.xml", b"<a/>", True),
+                        ("img/b.png", b"png", False)])
+    return {
+        "classic": b"\x00" + classic,
+        "modern": b"\x01" + modern,
+        "name-dots": b"Na/../b.bmp",
+        "name-device": b"Nsub/COM1.txt",
+        "name-plain": b"NFolder/main.bmp",
+    }
+
+
+def skin_region_seeds():
+    return {
+        "normal": b"[Normal]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,116 0,116\r\n"
+                  b"[WindowShade]\r\nNumPoints=4\r\nPointList=0,0,275,0,275,14,0,14\r\n"
+                  b"[Equalizer]\r\nNumPoints=3, 3\r\nPointList=0,0 9,0 0,9; 1,1\r\n"
+                  b"[EqualizerWS]\r\nNumPoints=2147483647,2147483647,2\r\nPointList=-1,-2\r\n",
+    }
+
+
+def pledit_seeds():
+    return {
+        "colours": b"[Text]\r\nNormal=#00FF00\r\nCurrent=FFFFFF\r\nNormalBG=#0x102030\r\n"
+                   b"SelectedBG=\r\nmbFG=-12\r\nmbBG=#zz\r\nFont=Arial\r\n",
+    }
+
+
+def viscolor_seeds():
+    lines = b"".join(b"%d,%d,%d, // colour %d\r\n" % (i * 10, 255 - i, i, i) for i in range(24))
+    return {"full": lines, "short": b"1,2\n3,4,5\n", "nolineend": b"9,9,9"}
+
+
+def bmp_file(width, height, bpp, compression, palette, pixels):
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, compression, len(pixels), 0, 0,
+                       len(palette), 0)
+    table = b"".join(struct.pack("<BBBB", c & 0xFF, (c >> 8) & 0xFF, c >> 16, 0) for c in palette)
+    offset = 14 + len(info) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + table + pixels
+
+
+def bmp_seeds():
+    return {
+        "24bit": bmp_file(3, 2, 24, 0, [], bytes(range(24))),
+        "32bit-topdown": bmp_file(2, -2, 32, 0, [], bytes(range(16))),
+        "8bit": bmp_file(4, 2, 8, 0, [0xFF0000, 0x00FF00, 0x0000FF], bytes([0, 1, 2, 0, 2, 1, 0, 1])),
+        "4bit": bmp_file(3, 1, 4, 0, [0, 0xFFFFFF, 0x123456], bytes([0x12, 0, 0, 0])),
+        "1bit": bmp_file(9, 1, 1, 0, [0, 0xFFFFFF], bytes([0xA5, 0x80, 0, 0])),
+        "rle8": bmp_file(4, 2, 8, 1, [0, 0xFF], bytes([4, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 2, 1, 1, 0, 1])),
+        "rle4": bmp_file(4, 2, 4, 2, [0, 0xFF, 0xFF00], bytes([4, 0x12, 0, 0, 0, 3, 0x21, 0x10, 0, 1])),
+        "bitfields565": bmp_file(2, 1, 16, 3, [], struct.pack("<III", 0xF800, 0x07E0, 0x001F) + bytes([0xE0, 0x07, 0x00, 0xF8])),
+    }
 
 
 def main():
@@ -379,10 +456,16 @@ def main():
         "PathsIni": paths_ini_seeds(),
         "EqData": eq_data_seeds(),
         "TitleFormat": title_format_seeds(),
+        "ReplayGain": replay_gain_seeds(),
         "PlaylistM3u": m3u_seeds(),
         "PlaylistPls": pls_seeds(),
         "PlaylistReference": reference_seeds(),
         "PlaylistPath": path_seeds(),
+        "SkinArchive": skin_archive_seeds(),
+        "SkinRegion": skin_region_seeds(),
+        "PleditTxt": pledit_seeds(),
+        "VisColor": viscolor_seeds(),
+        "Bmp": bmp_seeds(),
     }
     for target, seeds in targets.items():
         folder = os.path.join(out, target)

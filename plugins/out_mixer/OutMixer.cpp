@@ -2,8 +2,19 @@
 // worker thread woken by the device's done event moves ring data into a queue of device
 // headers, so a busy decoder or UI never starves the device. Volume and pan are applied in
 // software when the data enters a header. Settings live in section [out_mixer] of the player's
-// ini file: "device" (-1 = the system's default device) and "buffer_ms"; Configure edits them in
-// a modal dialog, and the next Open uses them.
+// ini file: "device" (-1 = the system's default device), "buffer_ms" and "gapless" (1, the
+// default: keep the device open from one track to the next of the same format); Configure edits
+// them in a modal dialog, and the next Open uses them.
+//
+// Gapless: once the decoder has written its last block, isPlaying answers "not playing" as soon
+// as every byte is queued at the device, not when it has been heard, so the player starts the
+// next track while the device still plays the end of this one. The close that follows keeps the
+// device running for a short window; an open of the same format within it continues on the same
+// device, so nothing but the next track's samples follows the last one. The output time never
+// runs ahead of the sound: it counts from the device position at which the track's own bytes
+// begin, so while the device still plays the previous track's end the new track stays at 0 ms.
+// A close that finds data not yet queued (a stop), an open of another format or the end of the
+// window closes the device as before, after the queued end has been heard.
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -32,15 +43,23 @@ constexpr int kMinBufferMs = 200;
 constexpr int kMaxBufferMs = 10000;
 constexpr int kHeaderMs = 50;
 constexpr std::size_t kHeaderCount = 8; // 400 ms queued at the device
+constexpr int kStartBufferMs = 200;     // written before the device starts playing
 // How long a device position may stand still, not paused and short of what was written, before
 // isPlaying gives up waiting for it.
 constexpr DWORD kStalledPositionMs = 2000;
+// How long a closed device waits for the next track's open before it closes for real, and at
+// least until what it holds has been heard. The player opens the next track within a few ms of
+// the close; a device that played its last byte and still idles only pads silence.
+constexpr DWORD kGaplessWindowMs = 300;
+// What the sound system holds beyond the position it reports, in ms at most.
+constexpr DWORD kTailGraceMs = 200;
 
 OutputModule g_module{};
 
 struct Settings {
     int device = -1;
     int bufferMs = kDefaultBufferMs;
+    bool gapless = true;
 };
 
 std::wstring IniPath() {
@@ -64,6 +83,7 @@ Settings ReadSettings() {
     s.bufferMs = std::clamp(static_cast<int>(GetPrivateProfileIntW(kSection, L"buffer_ms",
                                                                    kDefaultBufferMs, ini.c_str())),
                             kMinBufferMs, kMaxBufferMs);
+    s.gapless = GetPrivateProfileIntW(kSection, L"gapless", 1, ini.c_str()) != 0;
     return s;
 }
 
@@ -100,8 +120,11 @@ void ApplyGain(std::uint8_t *data, std::size_t bytes, int bits, int channels, in
 class Device {
 public:
     int Open(int rate, int channels, int bits, int bufferMsArg, int preBufferMs) {
-        Close();
         const Settings settings = ReadSettings();
+        if (const int latency = Continue(rate, channels, bits, bufferMsArg, settings); latency >= 0)
+            return latency;
+        WaitForTail();
+        CloseNow();
         WAVEFORMATEXTENSIBLE fmt{};
         fmt.Format.wFormatTag =
             channels > 2 || bits > 16 ? WAVE_FORMAT_EXTENSIBLE : WAVE_FORMAT_PCM;
@@ -124,8 +147,8 @@ public:
             return -1;
         const UINT id = settings.device < 0 ? WAVE_MAPPER : static_cast<UINT>(settings.device);
         const auto open = [&](UINT device) {
-            return waveOutOpen(&wave_, device, &fmt.Format,
-                               reinterpret_cast<DWORD_PTR>(doneEvent_), 0, CALLBACK_EVENT);
+            return waveOutOpen(&wave_, device, &fmt.Format, reinterpret_cast<DWORD_PTR>(doneEvent_),
+                               0, CALLBACK_EVENT);
         };
         // A configured device that has gone (unplugged, renumbered) falls back to the system's
         // default rather than leaving the user without sound.
@@ -141,10 +164,14 @@ public:
         bytesPerSecond_ = fmt.Format.nAvgBytesPerSec;
         bits_ = bits;
         channels_ = channels;
+        rate_ = rate;
+        gapless_ = settings.gapless;
         const int bufferMs = bufferMsArg > 0 ? std::clamp(bufferMsArg, kMinBufferMs, kMaxBufferMs)
                                              : settings.bufferMs;
         ring_.assign(Bytes(bufferMs), 0);
-        prebuffer_ = std::min(ring_.size(), Bytes(std::max(preBufferMs, 0)));
+        // The device starts once a few headers' worth is there, so a decoder slowed down
+        // right after the start (or a seek) does not leave it running dry at once.
+        prebuffer_ = std::min(ring_.size(), Bytes(std::max(preBufferMs, kStartBufferMs)));
         const std::size_t headerBytes = std::max<std::size_t>(Bytes(kHeaderMs), block_);
         for (auto &h : headers_) {
             h.storage.assign(headerBytes, 0);
@@ -157,10 +184,12 @@ public:
         readAt_ = writeAt_ = 0;
         filled_ = 0;
         writtenBytes_ = 0;
+        ResetPosition();
         ResetProgress();
         baseMs_ = 0;
         started_ = prebuffer_ == 0;
         draining_ = false;
+        drained_ = lingering_ = false;
         paused_ = false;
         stop_ = false;
         worker_ = CreateThread(nullptr, 0, &Device::WorkerEntry, this, 0, nullptr);
@@ -171,7 +200,21 @@ public:
         return bufferMs + kHeaderMs * static_cast<int>(kHeaderCount);
     }
 
+    // The input module's close: after a drained track the device lingers for the next open.
     void Close() {
+        {
+            std::lock_guard guard(lock_);
+            if (wave_ && gapless_ && drained_ && !paused_ && filled_ == 0) {
+                lingering_ = true;
+                lingerSince_ = GetTickCount();
+                tailReached_ = false;
+                return;
+            }
+        }
+        CloseNow();
+    }
+
+    void CloseNow() {
         if (worker_) {
             stop_ = true;
             SetEvent(doneEvent_);
@@ -180,19 +223,14 @@ public:
             worker_ = nullptr;
         }
         std::lock_guard guard(lock_);
-        if (wave_) {
-            waveOutReset(wave_);
-            for (auto &h : headers_)
-                waveOutUnprepareHeader(wave_, &h.header, sizeof h.header);
-            waveOutClose(wave_);
-            wave_ = nullptr;
-        }
+        CloseDeviceLocked();
         if (doneEvent_) {
             CloseHandle(doneEvent_);
             doneEvent_ = nullptr;
         }
         ring_.clear();
         filled_ = 0;
+        lingering_ = drained_ = false;
     }
 
     int Write(const void *data, int bytes) {
@@ -208,7 +246,9 @@ public:
         }
         filled_ += bytes;
         writtenBytes_ += bytes;
+        deviceBytes_ += bytes;
         draining_ = false;
+        drained_ = false;
         if (!started_ && filled_ >= prebuffer_)
             started_ = true;
         SetEvent(doneEvent_);
@@ -233,13 +273,18 @@ public:
         SetEvent(doneEvent_);
         if (filled_ > 0)
             return 1;
+        if (gapless_ && !paused_) {
+            // Everything is queued at the device: the next track may start now.
+            drained_ = true;
+            return 0;
+        }
         for (auto &h : headers_)
             if (!(h.header.dwFlags & WHDR_DONE))
                 return 1;
         // A header is done once the device took it, which may be before it was heard (Wine
         // hands it on to a buffer of its own): it plays until the position reaches the end.
         const std::uint64_t played = PlayedBytes();
-        if (played >= writtenBytes_)
+        if (played >= deviceBytes_)
             return 0;
         const DWORD now = GetTickCount();
         if (played != lastPlayed_) {
@@ -270,17 +315,21 @@ public:
         readAt_ = writeAt_ = 0;
         filled_ = 0;
         writtenBytes_ = 0;
+        ResetPosition();
         ResetProgress();
         baseMs_ = ms;
         started_ = prebuffer_ == 0;
+        drained_ = false;
     }
 
     int OutputTime() {
         std::lock_guard guard(lock_);
         if (!wave_)
             return 0;
-        return baseMs_ +
-               static_cast<int>(std::min(PlayedBytes(), writtenBytes_) * 1000 / bytesPerSecond_);
+        // Only this track's bytes count, and only once heard.
+        const std::uint64_t played = PlayedBytes();
+        const std::uint64_t heard = played > trackStart_ ? played - trackStart_ : 0;
+        return baseMs_ + static_cast<int>(std::min(heard, writtenBytes_) * 1000 / bytesPerSecond_);
     }
 
     int WrittenTime() {
@@ -302,17 +351,100 @@ private:
         std::vector<std::uint8_t> storage;
     };
 
-    // Bytes the device has played since open or the last flush (lock held).
+    // The next track continues on the lingering device when the format is the same; -1 when
+    // it does not.
+    int Continue(int rate, int channels, int bits, int bufferMsArg, const Settings &settings) {
+        std::lock_guard guard(lock_);
+        if (!lingering_ || !wave_ || !settings.gapless || rate != rate_ || channels != channels_ ||
+            bits != bits_)
+            return -1;
+        lingering_ = drained_ = false;
+        const int bufferMs = bufferMsArg > 0 ? std::clamp(bufferMsArg, kMinBufferMs, kMaxBufferMs)
+                                             : settings.bufferMs;
+        if (ring_.size() != Bytes(bufferMs) && filled_ == 0)
+            ring_.assign(Bytes(bufferMs), 0);
+        readAt_ = writeAt_ = 0;
+        trackStart_ = deviceBytes_;
+        writtenBytes_ = 0;
+        ResetProgress();
+        baseMs_ = 0;
+        started_ = true; // the device is running: no pre-buffering
+        draining_ = false;
+        return bufferMs + kHeaderMs * static_cast<int>(kHeaderCount);
+    }
+
+public:
+    // A lingering device plays what it holds to the end before it closes.
+    void WaitForTail() {
+        for (;;) {
+            {
+                std::lock_guard guard(lock_);
+                if (!lingering_ || !wave_ || TailDoneLocked())
+                    return;
+            }
+            Sleep(10);
+        }
+    }
+
+private:
+    // Everything written has been heard, or the position stopped moving (lock held). The
+    // position counts what the sound system took, which it plays a little later: a device
+    // closed at once would drop that, so the tail counts as heard kTailGraceMs later.
+    bool TailDoneLocked() {
+        const std::uint64_t played = PlayedBytes();
+        const DWORD now = GetTickCount();
+        if (played >= deviceBytes_) {
+            if (!tailReached_) {
+                tailReached_ = true;
+                tailReachedAt_ = now;
+            }
+            return now - tailReachedAt_ >= kTailGraceMs;
+        }
+        if (played != lastPlayed_) {
+            lastPlayed_ = played;
+            lastProgress_ = now;
+            return false;
+        }
+        return now - lastProgress_ >= kStalledPositionMs;
+    }
+
+    // Bytes the device has played since open or the last flush (lock held). The device counts
+    // in 32 bits, which a device kept open across tracks may pass: the count is widened here.
     std::uint64_t PlayedBytes() {
         MMTIME t{};
         t.wType = TIME_BYTES;
         waveOutGetPosition(wave_, &t, sizeof t);
-        return t.wType == TIME_BYTES ? t.u.cb : 0;
+        if (t.wType != TIME_BYTES)
+            return played_;
+        const std::uint32_t step = static_cast<std::uint32_t>(t.u.cb) - lastRawPosition_;
+        if (step < 0x80000000u) { // never backwards
+            played_ += step;
+            lastRawPosition_ = static_cast<std::uint32_t>(t.u.cb);
+        }
+        return played_;
+    }
+
+    void ResetPosition() {
+        played_ = 0;
+        lastRawPosition_ = 0;
+        deviceBytes_ = 0;
+        trackStart_ = 0;
     }
 
     void ResetProgress() {
         lastPlayed_ = ~std::uint64_t{0};
         lastProgress_ = GetTickCount();
+    }
+
+    void CloseDeviceLocked() {
+        if (wave_) {
+            waveOutReset(wave_);
+            for (auto &h : headers_)
+                waveOutUnprepareHeader(wave_, &h.header, sizeof h.header);
+            waveOutClose(wave_);
+            wave_ = nullptr;
+        }
+        lingering_ = drained_ = false;
     }
 
     std::size_t Bytes(int ms) const {
@@ -329,6 +461,12 @@ private:
         while (!stop_) {
             WaitForSingleObject(doneEvent_, 100);
             std::lock_guard guard(lock_);
+            if (lingering_ && GetTickCount() - lingerSince_ >= kGaplessWindowMs &&
+                TailDoneLocked()) {
+                // No next track came: the device closes as the plain rule would have.
+                CloseDeviceLocked();
+                return;
+            }
             if (!started_)
                 continue;
             for (auto &h : headers_) {
@@ -360,13 +498,23 @@ private:
     std::array<Header, kHeaderCount> headers_;
     std::vector<std::uint8_t> ring_;
     std::size_t readAt_ = 0, writeAt_ = 0, filled_ = 0, prebuffer_ = 0;
-    std::uint64_t writtenBytes_ = 0;
+    std::uint64_t writtenBytes_ = 0; // this track's, since open or the last flush
+    std::uint64_t deviceBytes_ = 0;  // every track's on this device, since open or flush
+    std::uint64_t trackStart_ = 0;   // device bytes before this track's first one
+    std::uint64_t played_ = 0;       // widened device position
+    std::uint32_t lastRawPosition_ = 0;
     std::uint64_t lastPlayed_ = 0; // position at the last isPlaying that saw it move
     DWORD lastProgress_ = 0;
     std::uint32_t bytesPerSecond_ = 0;
     std::uint32_t block_ = 1;
-    int bits_ = 16, channels_ = 2, baseMs_ = 0;
+    int bits_ = 16, channels_ = 2, rate_ = 0, baseMs_ = 0;
     bool started_ = false, draining_ = false, paused_ = false;
+    bool gapless_ = true;
+    bool drained_ = false;   // isPlaying saw everything queued, nothing written since
+    bool lingering_ = false; // closed by the input module, waiting for the next open
+    DWORD lingerSince_ = 0;
+    bool tailReached_ = false; // the position reached the last byte, at tailReachedAt_
+    DWORD tailReachedAt_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> volume_{255}, pan_{0};
 };
@@ -375,7 +523,13 @@ Device g_device;
 
 // The settings dialog, built in memory: a template of the rows below, in the dialog font, so
 // it needs no resources and creates no GDI objects of its own.
-enum ControlId : WORD { kDeviceLabel = 1001, kDeviceCombo, kBufferLabel, kBufferEdit };
+enum ControlId : WORD {
+    kDeviceLabel = 1001,
+    kDeviceCombo,
+    kBufferLabel,
+    kBufferEdit,
+    kGaplessCheck
+};
 constexpr WORD kButtonAtom = 0x0080, kEditAtom = 0x0081, kStaticAtom = 0x0082, kComboAtom = 0x0085;
 constexpr wchar_t kTitle[] = L"Вывод на звуковое устройство";
 constexpr int kBufferDigits = 5; // kMaxBufferMs fits
@@ -394,8 +548,10 @@ constexpr DialogItem kDialogItems[] = {
     {kStaticAtom, SS_LEFT, 0, 7, 38, 206, 8, kBufferLabel, L""}, // text names the range
     {kEditAtom, ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 7, 49, 50, 14,
      kBufferEdit, L""},
-    {kButtonAtom, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 109, 71, 50, 14, IDOK, L"ОК"},
-    {kButtonAtom, BS_PUSHBUTTON | WS_TABSTOP, 0, 163, 71, 50, 14, IDCANCEL, L"Отмена"},
+    {kButtonAtom, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 7, 68, 206, 10, kGaplessCheck,
+     L"Без пауз между дорожками (не закрывать устройство)"},
+    {kButtonAtom, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 109, 85, 50, 14, IDOK, L"ОК"},
+    {kButtonAtom, BS_PUSHBUTTON | WS_TABSTOP, 0, 163, 85, 50, 14, IDCANCEL, L"Отмена"},
 };
 
 class TemplateWriter {
@@ -425,7 +581,7 @@ TemplateWriter BuildTemplate() {
     t.Dword(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
     t.Dword(0);
     t.Word(static_cast<WORD>(std::size(kDialogItems)));
-    for (short v : {short{0}, short{0}, short{220}, short{92}})
+    for (short v : {short{0}, short{0}, short{220}, short{106}})
         t.Word(static_cast<WORD>(v));
     t.Word(0); // no menu
     t.Word(0); // standard dialog class
@@ -510,9 +666,11 @@ bool Save(HWND dialog, const DialogState &state) {
     }
     const std::wstring deviceText = std::to_wstring(device);
     const std::wstring bufferText = std::to_wstring(bufferMs);
+    const wchar_t *gapless = IsDlgButtonChecked(dialog, kGaplessCheck) == BST_CHECKED ? L"1" : L"0";
     if (!WritePrivateProfileStringW(kSection, L"device", deviceText.c_str(), state.ini.c_str()) ||
         !WritePrivateProfileStringW(kSection, L"buffer_ms", bufferText.c_str(),
-                                    state.ini.c_str())) {
+                                    state.ini.c_str()) ||
+        !WritePrivateProfileStringW(kSection, L"gapless", gapless, state.ini.c_str())) {
         const std::wstring text = L"Не удалось сохранить настройки в файл " + state.ini + L".";
         MessageBoxW(dialog, text.c_str(), kTitle, MB_OK | MB_ICONERROR);
         return false;
@@ -531,6 +689,8 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
             SetDlgItemTextW(dialog, kBufferLabel, range.c_str());
             SendDlgItemMessageW(dialog, kBufferEdit, EM_LIMITTEXT, kBufferDigits, 0);
             SetDlgItemInt(dialog, kBufferEdit, static_cast<UINT>(state->settings.bufferMs), FALSE);
+            CheckDlgButton(dialog, kGaplessCheck,
+                           state->settings.gapless ? BST_CHECKED : BST_UNCHECKED);
             return TRUE;
         }
         if (message != WM_COMMAND)
@@ -578,7 +738,9 @@ void VELMOR_CDECL About(VelmorWindow parent) noexcept {
 }
 void VELMOR_CDECL Init() noexcept {}
 void VELMOR_CDECL Quit() noexcept {
-    g_device.Close();
+    // The last track's end, queued when its decoder finished, is still heard.
+    g_device.WaitForTail();
+    g_device.CloseNow();
 }
 std::int32_t VELMOR_CDECL Open(std::int32_t rate, std::int32_t channels, std::int32_t bits,
                                std::int32_t bufferMs, std::int32_t preBufferMs) noexcept {

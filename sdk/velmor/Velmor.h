@@ -4,6 +4,7 @@
 
 #include "velmor/Abi.h"
 #include "velmor/Dispatchable.h"
+#include "velmor/DspModule.h"
 #include "velmor/GeneralModule.h"
 #include "velmor/InputModule.h"
 #include "velmor/OutputModule.h"
@@ -13,5 +14,6 @@
 #include "velmor/ServiceGuids.h"
 #include "velmor/SystemComponent.h"
 #include "velmor/TitleFormatApi.h"
+#include "velmor/VisModule.h"
 
 #endif

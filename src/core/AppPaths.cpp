@@ -14,20 +14,6 @@ constexpr std::size_t kPathChars = kPathMax - 1;
 // Raw bytes of one ini value: room for a full path in UTF-8.
 constexpr std::size_t kIniValueBytes = kPathMax * 4;
 
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-template <typename String, typename View> String JoinImpl(View dir, View name) {
-    String out(dir);
-    while (!name.empty() && IsSeparator(name.front()))
-        name.remove_prefix(1);
-    if (!out.empty() && !IsSeparator(out.back()) && !name.empty())
-        out.push_back('\\');
-    out.append(name);
-    return out;
-}
-
 std::string Cut(std::string text) {
     if (text.size() > kPathChars)
         text.resize(kPathChars);
@@ -38,55 +24,15 @@ std::u16string Cut(std::u16string_view text) {
     return std::u16string(CutUtf16(text, kPathChars));
 }
 
-bool OnlyBlanks(std::u16string_view text) {
-    return text.find_first_not_of(u" \t") == std::u16string_view::npos;
-}
-
 bool FileIsUtf8(ProfileFile &ini) {
     return ini.ReadInt(kSection, "utf8", 0) != 0;
 }
 
+bool OnlyBlanks(std::u16string_view text) {
+    return text.find_first_not_of(u" \t") == std::u16string_view::npos;
+}
+
 } // namespace
-
-std::string JoinPath(std::string_view dir, std::string_view name) {
-    return Cut(JoinImpl<std::string>(dir, name));
-}
-
-std::u16string JoinPath(std::u16string_view dir, std::u16string_view name) {
-    return Cut(JoinImpl<std::u16string>(dir, name));
-}
-
-std::u16string_view FilePart(std::u16string_view path) {
-    const std::size_t sep = path.find_last_of(u"\\/");
-    return sep == std::u16string_view::npos ? path : path.substr(sep + 1);
-}
-
-std::u16string_view DirectoryPart(std::u16string_view path) {
-    const std::size_t sep = path.find_last_of(u"\\/");
-    return sep == std::u16string_view::npos ? std::u16string_view{} : path.substr(0, sep);
-}
-
-bool IsAbsolutePath(std::string_view path) {
-    if (!path.empty() && (path.front() == '\\' || path.front() == '/'))
-        return true;
-    return path.size() >= 2 && path[1] == ':';
-}
-
-std::optional<std::u16string> ReadIniText(ProfileFile &ini, std::string_view key,
-                                          std::size_t maxChars) {
-    const auto raw = ini.Read(kSection, key, maxChars * 4);
-    if (!raw)
-        return std::nullopt;
-    const std::u16string text = FileIsUtf8(ini) ? Utf8ToUtf16(*raw) : AnsiToWide(*raw);
-    return std::u16string(CutUtf16(text, maxChars == 0 ? 0 : maxChars - 1));
-}
-
-bool WriteIniText(ProfileFile &ini, std::string_view key, std::optional<std::u16string_view> text) {
-    if (!text)
-        return ini.Write(kSection, key, nullptr);
-    const std::string bytes = FileIsUtf8(ini) ? Utf16ToUtf8(*text) : WideToAnsi(*text);
-    return ini.Write(kSection, key, bytes.c_str());
-}
 
 AppPaths DeriveAppPaths(const AppPathsInputs &in, FileSystem &fs) {
     AppPaths p;

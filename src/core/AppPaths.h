@@ -3,9 +3,11 @@
 // command line, plus the process identity strings derived from the class name.
 #pragma once
 
+#include "base/PathText.h"
 #include "base/Product.h"
 #include "core/CommandLine.h"
 #include "core/PathsIni.h"
+#include "platform/IniText.h"
 
 #include <cstddef>
 #include <optional>
@@ -17,8 +19,6 @@ namespace velmor {
 class FileSystem;
 class ProfileFile;
 
-// Every path holds at most kPathMax - 1 characters (bytes for ANSI); longer ones are cut.
-inline constexpr std::size_t kPathMax = 260;
 
 // Narrow fields are in the ANSI code page. Filled on the first thread before any window exists,
 // then read-only for the life of the process.
@@ -80,25 +80,7 @@ std::u16string ResolveClassName(const PathsIniValues &pathsIni, const PathOverri
 // "%s_%x_CLASS" with the class name and 0x5050.
 std::u16string InstanceEventName(std::u16string_view className);
 
-// ---- small path helpers (Windows style; '/' and '\' both separate) ----
-
-// dir + '\' + name (no doubled separator), cut at kPathMax - 1.
-std::string JoinPath(std::string_view dir, std::string_view name);
-std::u16string JoinPath(std::u16string_view dir, std::u16string_view name);
-// The text after the last separator.
-std::u16string_view FilePart(std::u16string_view path);
-// The text before the last separator (empty when there is none).
-std::u16string_view DirectoryPart(std::u16string_view path);
-// "\x", "\\server", "X:..." (drive-relative included: it is not relative to the ini directory).
-bool IsAbsolutePath(std::string_view path);
-
-// Text of section `Velmor` as UTF-16: UTF-8 when the file's `utf8` is set, else ANSI. nullopt
-// when missing. At most maxChars - 1 characters.
-std::optional<std::u16string> ReadIniText(ProfileFile &ini, std::string_view key,
-                                          std::size_t maxChars);
-// Stores text in the file's encoding: UTF-8 when its `utf8` is set, else ANSI, because the
-// configuration's upgrade of an older file re-encodes ANSI bytes and would garble UTF-8 ones.
-// Null text deletes the key.
-bool WriteIniText(ProfileFile &ini, std::string_view key, std::optional<std::u16string_view> text);
+// The path helpers (JoinPath, FilePart, DirectoryPart, IsAbsolutePath, kPathMax) are in
+// base/PathText.h and the ini text values (ReadIniText, WriteIniText) in platform/IniText.h.
 
 } // namespace velmor

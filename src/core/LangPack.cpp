@@ -1,63 +1,20 @@
-// Language-pack archives: entry selection with its safety rules, unpacking through minizip over
-// an in-memory copy of the archive, and the choice of the program's resource library.
+// Language-pack archives: which entries are unpacked and where (through the shared zip reader and
+// its safety rules), and the choice of the program's resource library.
 #include "core/LangPack.h"
 
 #include "core/AppPaths.h"
 #include "base/Text.h"
-#include "platform/CodePage.h"
+#include "platform/ZipArchive.h"
 #include "platform/FileSystem.h"
 
-#include <minizip/unzip.h>
-
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace velmor {
 namespace {
 
-constexpr std::size_t kPathChars = kPathMax - 1;
-constexpr std::size_t kEntryNameMax = 1024;
-constexpr std::uint64_t kArchiveMaxBytes = 256u << 20;
-
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
-}
-
-std::vector<std::u16string_view> SplitComponents(std::u16string_view path) {
-    std::vector<std::u16string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || IsSeparator(path[i])) {
-            parts.push_back(path.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
-}
-
-bool IsReservedDeviceName(std::u16string_view part) {
-    static constexpr std::u16string_view kDevices[] = {u"CON", u"PRN",    u"AUX",
-                                                       u"NUL", u"CONIN$", u"CONOUT$"};
-    const std::u16string_view base = part.substr(0, part.find(u'.'));
-    for (const std::u16string_view device : kDevices) {
-        if (EqualsNoCase(base, device))
-            return true;
-    }
-    // COM1-COM9 and LPT1-LPT9.
-    return base.size() == 4 && (StartsWithNoCase(base, u"COM") || StartsWithNoCase(base, u"LPT")) &&
-           base[3] >= u'1' && base[3] <= u'9';
-}
-
-// A component that names a file or folder of its own inside its parent, and nothing else.
-bool IsPlainComponent(std::u16string_view part) {
-    if (part.empty() || part.back() == u'.' || part.back() == u' ')
-        return false; // also "." and ".."; Windows would drop the trailing dots and blanks
-    for (const char16_t c : part) {
-        if (c < 0x20 || std::u16string_view(u"<>:\"|?*").find(c) != std::u16string_view::npos)
-            return false;
-    }
-    return !IsReservedDeviceName(part);
 }
 
 bool HasUnpackedExtension(std::u16string_view fileName) {
@@ -69,134 +26,28 @@ bool HasUnpackedExtension(std::u16string_view fileName) {
                        [&](std::u16string_view e) { return EqualsNoCase(ext, e); });
 }
 
-// ---- minizip over a byte vector ----
-
-struct MemoryArchive {
-    const std::vector<std::uint8_t> *bytes = nullptr;
-    std::uint64_t pos = 0;
-    bool error = false;
-};
-
-voidpf ZCALLBACK MemOpen(voidpf opaque, const void *, int mode) {
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-        return nullptr;
-    auto *archive = static_cast<MemoryArchive *>(opaque);
-    archive->pos = 0;
-    return archive;
-}
-
-uLong ZCALLBACK MemRead(voidpf, voidpf stream, void *buf, uLong size) {
-    auto *archive = static_cast<MemoryArchive *>(stream);
-    const std::uint64_t total = archive->bytes->size();
-    if (archive->pos >= total)
-        return 0;
-    const std::uint64_t n = std::min<std::uint64_t>(size, total - archive->pos);
-    std::memcpy(buf, archive->bytes->data() + archive->pos, static_cast<std::size_t>(n));
-    archive->pos += n;
-    return static_cast<uLong>(n);
-}
-
-uLong ZCALLBACK MemWrite(voidpf, voidpf stream, const void *, uLong) {
-    static_cast<MemoryArchive *>(stream)->error = true;
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK MemTell(voidpf, voidpf stream) {
-    return static_cast<MemoryArchive *>(stream)->pos;
-}
-
-long ZCALLBACK MemSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto *archive = static_cast<MemoryArchive *>(stream);
-    const std::uint64_t total = archive->bytes->size();
-    std::uint64_t base = 0;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        base = 0;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = archive->pos;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = total;
-        break;
-    default:
-        return -1;
-    }
-    if (offset > total || base > total - offset)
-        return -1;
-    archive->pos = base + offset;
-    return 0;
-}
-
-int ZCALLBACK MemClose(voidpf, voidpf) {
-    return 0;
-}
-
-int ZCALLBACK MemError(voidpf, voidpf stream) {
-    return static_cast<MemoryArchive *>(stream)->error ? 1 : 0;
-}
-
-struct UnzCloser {
-    void operator()(void *zip) const { unzClose(zip); }
-};
-using UnzHandle = std::unique_ptr<void, UnzCloser>;
-
-// The current entry's bytes, or nullopt when it is encrypted, larger than cap or corrupt.
-std::optional<std::vector<std::uint8_t>> ReadCurrentEntry(unzFile zip, std::uint64_t cap) {
-    if (unzOpenCurrentFile(zip) != UNZ_OK)
-        return std::nullopt;
-    std::vector<std::uint8_t> data;
-    std::uint8_t chunk[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const int n = unzReadCurrentFile(zip, chunk, sizeof chunk);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        // The declared size may lie; the bytes actually inflated are what counts.
-        if (data.size() + static_cast<std::size_t>(n) > cap) {
-            ok = false;
-            break;
-        }
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    // Reports a CRC mismatch when the entry was read to its end.
-    if (unzCloseCurrentFile(zip) != UNZ_OK)
-        ok = false;
-    if (!ok)
-        return std::nullopt;
-    return data;
-}
-
 } // namespace
 
 std::optional<std::u16string> LangPackEntryTarget(std::u16string_view entryName) {
-    if (entryName.empty() || IsSeparator(entryName.front()) ||
-        entryName.find(u':') != std::u16string_view::npos)
+    const auto parts = SplitEntryName(entryName);
+    if (!parts)
         return std::nullopt;
-    const std::vector<std::u16string_view> parts = SplitComponents(entryName);
-    if (std::any_of(parts.begin(), parts.end(), [](auto p) { return p == u".." || p == u"."; }))
-        return std::nullopt;
-
-    std::size_t first = parts.size() - 1; // the bare file name
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (EqualsNoCase(parts[i], u"freeform")) {
+    std::size_t first = parts->size() - 1; // the bare file name
+    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+        if (EqualsNoCase((*parts)[i], u"freeform")) {
             first = i + 1;
             break;
         }
     }
-    if (!HasUnpackedExtension(parts.back()))
+    if (!HasUnpackedExtension(parts->back()))
         return std::nullopt;
     std::u16string target;
-    for (std::size_t i = first; i < parts.size(); ++i) {
-        if (!IsPlainComponent(parts[i]))
+    for (std::size_t i = first; i < parts->size(); ++i) {
+        if (!IsPlainPathComponent((*parts)[i]))
             return std::nullopt;
         if (!target.empty())
             target.push_back(u'\\');
-        target.append(parts[i]);
+        target.append((*parts)[i]);
     }
     return target;
 }
@@ -204,23 +55,8 @@ std::optional<std::u16string> LangPackEntryTarget(std::u16string_view entryName)
 LangPackExtraction ExtractLanguagePack(std::u16string_view zipPath, std::u16string_view scratchDir,
                                        FileSystem &fs) {
     LangPackExtraction result;
-    const auto bytes = fs.ReadFile(zipPath);
-    if (!bytes || bytes->size() > kArchiveMaxBytes)
-        return result;
-
-    MemoryArchive archive;
-    archive.bytes = &*bytes;
-    zlib_filefunc64_def io{};
-    io.zopen64_file = MemOpen;
-    io.zread_file = MemRead;
-    io.zwrite_file = MemWrite;
-    io.ztell64_file = MemTell;
-    io.zseek64_file = MemSeek;
-    io.zclose_file = MemClose;
-    io.zerror_file = MemError;
-    io.opaque = &archive;
-    UnzHandle zip(unzOpen2_64("", &io));
-    if (!zip)
+    const std::unique_ptr<ZipArchive> archive = ZipArchive::OpenFile(fs, zipPath);
+    if (!archive)
         return result;
     result.opened = true;
     std::u16string dir(scratchDir);
@@ -229,53 +65,18 @@ LangPackExtraction ExtractLanguagePack(std::u16string_view zipPath, std::u16stri
     if (dir.empty() || !fs.CreateDirectories(dir))
         return result;
 
-    std::uint64_t total = 0;
-    std::size_t visited = 0;
-    for (int rc = unzGoToFirstFile(zip.get()); rc == UNZ_OK && visited < kLangPackMaxEntries;
-         rc = unzGoToNextFile(zip.get()), ++visited) {
-        unz_file_info64 info{};
-        char rawName[kEntryNameMax + 1] = {};
-        if (unzGetCurrentFileInfo64(zip.get(), &info, rawName, sizeof rawName, nullptr, 0, nullptr,
-                                    0) != UNZ_OK ||
-            info.size_filename > kEntryNameMax) {
-            ++result.entriesSkipped;
-            continue;
-        }
-        const std::string_view name(rawName, info.size_filename);
-        constexpr uLong kUtf8NameFlag = 1u << 11;
-        const std::u16string wideName =
-            (info.flag & kUtf8NameFlag) ? Utf8ToUtf16(name) : AnsiToWide(name);
-        // A name with an embedded zero would mean something else to the file system.
-        const auto target = wideName.find(u'\0') == std::u16string::npos
-                                ? LangPackEntryTarget(wideName)
-                                : std::nullopt;
-        const std::u16string path = target ? dir + u'\\' + *target : std::u16string();
-        if (!target || path.size() > kPathChars ||
-            info.uncompressed_size > kLangPackEntryMaxBytes ||
-            total + info.uncompressed_size > kLangPackTotalMaxBytes) {
-            ++result.entriesSkipped;
-            continue;
-        }
-        const auto data = ReadCurrentEntry(zip.get(), kLangPackEntryMaxBytes);
-        if (!data || total + data->size() > kLangPackTotalMaxBytes) {
-            ++result.entriesSkipped;
-            continue;
-        }
-        total += data->size();
-        const std::u16string_view parent = DirectoryPart(path);
-        if ((parent.size() > dir.size() && !fs.CreateDirectories(parent)) ||
-            !fs.WriteFileReplacing(path, *data)) {
-            ++result.entriesSkipped;
-            continue;
-        }
-        ++result.filesWritten;
-        if (!EndsWithNoCase(*target, u".lng"))
+    const ZipLimits limits{kLangPackEntryMaxBytes, kLangPackTotalMaxBytes, kLangPackMaxEntries};
+    const ZipExtraction unpacked = archive->ExtractTo(dir, fs, limits, LangPackEntryTarget);
+    result.filesWritten = unpacked.filesWritten;
+    result.entriesSkipped = unpacked.entriesSkipped;
+    for (const ZipWrittenFile &file : unpacked.files) {
+        if (!EndsWithNoCase(file.target, u".lng"))
             continue;
         const bool seen =
             std::any_of(result.libraries.begin(), result.libraries.end(),
-                        [&](const ExtractedLibrary &l) { return EqualsNoCase(l.path, path); });
+                        [&](const ExtractedLibrary &l) { return EqualsNoCase(l.path, file.path); });
         if (!seen)
-            result.libraries.push_back({std::u16string(FilePart(path)), path});
+            result.libraries.push_back({std::u16string(FilePart(file.path)), file.path});
     }
     return result;
 }

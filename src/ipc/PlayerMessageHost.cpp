@@ -191,7 +191,8 @@ std::u16string PlayerMessageHost::CurrentSkin() {
 
 void PlayerMessageHost::ChangeSkin(std::u16string_view name) {
     player_.Config().SetWide(Key::skin, name);
-    // The skin loader reloads here (command 40291) once skins exist.
+    if (links_.reloadSkin)
+        links_.reloadSkin();
 }
 
 bool PlayerMessageHost::IsOtherProgram(std::u16string_view path) {

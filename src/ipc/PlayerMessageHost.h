@@ -24,6 +24,8 @@ struct MessageLinks {
     std::function<void()> requestClose;
     // WM_COPYDATA 129/131: a path for the bookmarks.
     std::function<void(std::u16string_view)> addBookmark;
+    // WM_COPYDATA 199/200 changed the skin name: the skin reload command is issued.
+    std::function<void()> reloadSkin;
 };
 
 // Thread: the MessageHost calls on the UI thread; the observer calls on the threads the player

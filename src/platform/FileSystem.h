@@ -36,6 +36,9 @@ public:
     // either the old or the new content.
     virtual bool WriteFileReplacing(std::u16string_view path,
                                     const std::vector<std::uint8_t> &bytes) = 0;
+    // Creates one directory level; true only when this call created it (false when anything of
+    // that name existed before), so two processes never share it.
+    virtual bool CreateDirectoryExclusive(std::u16string_view path) = 0;
 
     // The names in dir that match pattern ('*' and '?', letters without regard to case),
     // without "." and "..", in the order the platform lists them; empty when dir cannot be

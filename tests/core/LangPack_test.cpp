@@ -3,10 +3,10 @@
 
 #include "../platform/MemoryFileSystem.h"
 #include "TempDir.h"
+#include "ZipWriter.h"
 #include "base/Text.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,91 +16,11 @@ namespace velmor {
 namespace {
 
 using testing::TempDir;
+using testing::ZipWriter;
 
 std::string Narrow(std::u16string_view text) {
     return Utf16ToUtf8(text);
 }
-
-// Writes zip archives by hand, so tests can make the malformed ones a zip library refuses to.
-class ZipWriter {
-public:
-    struct Options {
-        bool deflate = false;
-        bool utf8Name = false;
-        bool badCrc = false;
-        std::uint32_t declaredSize = 0xFFFFFFFF; // default: the true size
-    };
-
-    void Add(std::string_view name, std::string_view data, Options opt) {
-        const std::uint32_t crc =
-            static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(data.data()),
-                                             static_cast<uInt>(data.size()))) ^
-            (opt.badCrc ? 1u : 0u);
-        const std::string stored = opt.deflate ? Deflate(data) : std::string(data);
-        const std::uint32_t size = opt.declaredSize == 0xFFFFFFFF
-                                       ? static_cast<std::uint32_t>(data.size())
-                                       : opt.declaredSize;
-        const std::uint16_t flags = opt.utf8Name ? 0x0800 : 0;
-        const std::uint16_t method = opt.deflate ? 8 : 0;
-        const auto offset = static_cast<std::uint32_t>(out_.size());
-
-        Put32(out_, 0x04034b50);
-        Put16(out_, 20), Put16(out_, flags), Put16(out_, method), Put16(out_, 0), Put16(out_, 0);
-        Put32(out_, crc), Put32(out_, static_cast<std::uint32_t>(stored.size())), Put32(out_, size);
-        Put16(out_, static_cast<std::uint16_t>(name.size())), Put16(out_, 0);
-        out_ += name;
-        out_ += stored;
-
-        Put32(central_, 0x02014b50);
-        Put16(central_, 20), Put16(central_, 20), Put16(central_, flags), Put16(central_, method);
-        Put16(central_, 0), Put16(central_, 0);
-        Put32(central_, crc), Put32(central_, static_cast<std::uint32_t>(stored.size()));
-        Put32(central_, size);
-        Put16(central_, static_cast<std::uint16_t>(name.size()));
-        Put16(central_, 0), Put16(central_, 0), Put16(central_, 0), Put16(central_, 0);
-        Put32(central_, 0), Put32(central_, offset);
-        central_ += name;
-        ++count_;
-    }
-    void Add(std::string_view name, std::string_view data) { Add(name, data, Options{}); }
-
-    std::string Finish() const {
-        std::string zip = out_ + central_;
-        Put32(zip, 0x06054b50);
-        Put16(zip, 0), Put16(zip, 0), Put16(zip, count_), Put16(zip, count_);
-        Put32(zip, static_cast<std::uint32_t>(central_.size()));
-        Put32(zip, static_cast<std::uint32_t>(out_.size()));
-        Put16(zip, 0);
-        return zip;
-    }
-
-private:
-    static void Put16(std::string &s, std::uint16_t v) {
-        s.push_back(static_cast<char>(v & 0xFF));
-        s.push_back(static_cast<char>(v >> 8));
-    }
-    static void Put32(std::string &s, std::uint32_t v) {
-        Put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-        Put16(s, static_cast<std::uint16_t>(v >> 16));
-    }
-    static std::string Deflate(std::string_view data) {
-        z_stream z{};
-        EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-        z.avail_in = static_cast<uInt>(data.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
-    }
-
-    std::string out_;
-    std::string central_;
-    std::uint16_t count_ = 0;
-};
 
 void WriteHostFile(const std::filesystem::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

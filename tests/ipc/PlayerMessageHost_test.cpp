@@ -56,12 +56,14 @@ struct Rig {
     MessageState state;
     std::vector<std::u16string> bookmarks;
     int closes = 0;
+    int skinReloads = 0;
     PlayerMessageHost host{player.player, state,
                            MessageLinks{player.fs, u"C:\\Velmor\\Velmor.exe",
                                         [this] { ++closes; },
                                         [this](std::u16string_view p) {
                                             bookmarks.emplace_back(p);
-                                        }}};
+                                        },
+                                        [this] { ++skinReloads; }}};
     FakeWindow window;
 
     Rig() { host.SetWindow(&window); }
@@ -169,6 +171,11 @@ TEST(PlayerMessageHost, ProcessCodesReachTheirLinks) {
     EXPECT_EQ(rig.Code(135), 0);
     EXPECT_EQ(rig.closes, 1);
     EXPECT_TRUE(rig.state.restartRequested);
+
+    // A new skin name is stored and the skin reload command issued.
+    rig.host.ChangeSkin(u"Velmor Dusk.vsz");
+    EXPECT_EQ(rig.host.CurrentSkin(), u"Velmor Dusk.vsz");
+    EXPECT_EQ(rig.skinReloads, 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@ namespace velmor::testing {
 class MemoryFileSystem final : public FileSystem {
 public:
     std::map<std::u16string, std::vector<std::uint8_t>> files;
+    std::set<std::u16string> exclusiveDirs; // made by CreateDirectoryExclusive
     bool failReads = false;
     bool failWrites = false;
     int writes = 0;
@@ -61,7 +62,9 @@ public:
         files[std::u16string(path)] = bytes;
         return true;
     }
-
+    bool CreateDirectoryExclusive(std::u16string_view path) override {
+        return exclusiveDirs.insert(std::u16string(path)).second;
+    }
     // The files directly in dir, and the folders their paths imply, sorted by path.
     std::vector<DirectoryEntry> List(std::u16string_view dir,
                                      std::u16string_view pattern) override {

@@ -314,7 +314,9 @@ TEST_F(Notifications, PluginsFormatTitlesThroughTheTitleService) {
 
 TEST_F(Notifications, ThePlayerAnswersTheWideTitleHookOnlyWhenNoPluginDid) {
     const std::wstring song = Folder().Path(L"tagged.wav");
-    ASSERT_TRUE(WriteFileBytes(song, TaggedWave(200, "Song", "Group")));
+    // Long enough to play through the whole test: a track that ends moves the player on, which
+    // reads titles again while the plug-in's answers are being changed.
+    ASSERT_TRUE(WriteFileBytes(song, TaggedWave(20000, "Song", "Group")));
     // A format the input plug-in's own titles never look like.
     ASSERT_TRUE(Folder().WriteIni("[VelmorReg]\r\nNeedReg=0\r\n"
                                   "[Velmor]\r\ntitlefmt=%title% by %artist%\r\n"));

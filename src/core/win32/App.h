@@ -11,6 +11,7 @@
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
 #include "core/win32/ResourceModule.h"
+#include "core/win32/SkinStartup.h"
 #include "core/win32/StartupParts.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
@@ -80,6 +81,7 @@ struct App {
     StartupParts parts;
     AppServices *services = nullptr;
     AppPlugins *plugins = nullptr;
+    AppSkin *skin = nullptr; // the skin part (core/win32/SkinStartup), typed
 
     // ---- UI thread ----
     DWORD uiThreadId = 0;
@@ -91,6 +93,7 @@ struct App {
     MessageRouting routing;
     std::unique_ptr<AppPlayer> player; // from just before the main window on
     std::unique_ptr<MainWindow> mainWindow;
+
     bool ole = false;
 
     std::u16string String(int id) { return resources ? resources->String(id) : u""; }

@@ -138,6 +138,7 @@ int Run(HINSTANCE instance, int showCommand) {
     app.remaining = parsed.remaining;
     DerivePaths(app, pathsIni, parsed.overrides);
     InstallHostParts(app);
+    InstallSkinPart(app);
     // A running player of this class takes the entries over.
     if (!(app.options.registerFlags & kRegSetupNow)) {
         ProbeRequest probe;

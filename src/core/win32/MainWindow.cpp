@@ -111,7 +111,11 @@ MainWindow::MainWindow(App &app)
     : app_(app), player_(app.player->Get()),
       host_(player_, state_,
             {*app.fs, app.programFile, [this] { Close(); },
-             [&app](std::u16string_view path) { app.parts.playlist->AddBookmark(path); }}),
+             [&app](std::u16string_view path) { app.parts.playlist->AddBookmark(path); },
+             [this] {
+                 if (hwnd_)
+                     PostMessageW(hwnd_, WM_COMMAND, kCommandReloadSkin, 0);
+             }}),
       context_{state_, host_} {
     player_.AddObserver(*this);
     state_.iniPath = app.paths.iniFile;
@@ -220,6 +224,11 @@ LRESULT MainWindow::OnEndOfTrack(MainWindow &self, WPARAM, LPARAM) {
 }
 
 LRESULT MainWindow::OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam) {
+    // The skin belongs to the windows, not to the player.
+    if (LOWORD(wParam) == kCommandReloadSkin) {
+        self.app_.parts.skin->Reload();
+        return 0;
+    }
     if (self.player_.Command(LOWORD(wParam)))
         return 0;
     return DefWindowProcW(self.hwnd_, WM_COMMAND, wParam, lParam);
@@ -342,7 +351,7 @@ void MainWindow::Shutdown(bool endOfSession) {
     app_.routing.SetOwnWindow(MessageRouting::kVideo, nullptr);
     equalizer_ = playlist_ = nullptr;
     parts.windows->ReleaseDrawing();
-    RemoveScratch(app_, app_.paths.skinScratch, SkinCleanupKey(app_.className));
+    parts.skin->Release();
     // What is still loading goes in first (and starts nothing), so the lists written hold it.
     player_.SettleLoads(false);
     // The preference keys are saved too only while their dialog is open.

@@ -87,6 +87,12 @@ public:
 class SkinPart {
 public:
     virtual ~SkinPart() = default;
+    // The skin package and its bitmaps, once the configuration is read (before the windows).
+    virtual void Load() {}
+    // The skin reload command (40291): the package and the bitmaps again from `skin`.
+    virtual void Reload() {}
+    // At shutdown: the bitmaps freed, the unpack directory and its clean-up record removed.
+    virtual void Release() {}
     // The 22 plug-in window colours from the skin's "genex.bmp".
     virtual void ReadPluginColours() {}
 };

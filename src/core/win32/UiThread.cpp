@@ -238,6 +238,8 @@ std::optional<int> BringUp(App &app) {
     if (app.config->Int(Key::splash) != 0)
         ShowSplash(app);
     parts.windows->RefreshTitle();
+    // The skin, before the windows that draw with it.
+    parts.skin->Load();
     // The other classes and windows; playback control starts over the loaded plug-ins.
     if (!app.mainWindow->CreateOtherWindows()) {
         FailInitialisation(app);

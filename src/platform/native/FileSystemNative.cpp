@@ -114,6 +114,11 @@ public:
         return true;
     }
 
+    bool CreateDirectoryExclusive(std::u16string_view path) override {
+        std::error_code ec;
+        return stdfs::create_directory(HostPath(path), ec) && !ec;
+    }
+
     std::vector<DirectoryEntry> List(std::u16string_view dir,
                                      std::u16string_view pattern) override {
         std::vector<DirectoryEntry> entries;

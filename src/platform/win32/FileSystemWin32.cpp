@@ -119,6 +119,10 @@ public:
         return false;
     }
 
+    bool CreateDirectoryExclusive(std::u16string_view path) override {
+        return ::CreateDirectoryW(W(path).c_str(), nullptr) != 0;
+    }
+
     std::vector<DirectoryEntry> List(std::u16string_view dir,
                                      std::u16string_view pattern) override {
         return ListDirectoryWin32(dir, pattern);

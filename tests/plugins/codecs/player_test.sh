@@ -5,9 +5,15 @@
 # MP3 against mpg123 and Vorbis against oggdec within one LSB. Also: a tone split across two
 # files plays back as the whole (gapless, at the WAV writer and at the sound device), broken
 # files take the host's failure path, and a file with a non-ANSI name plays.
-# usage: player_test.sh DIST_DIR RIG_DIR WORK_DIR FILE...  (FILEs: what the program folder must
-# hold besides Velmor.exe, found in it or in its Plugins)
+# usage: player_test.sh [--gapless-runs=N] DIST_DIR RIG_DIR WORK_DIR FILE...  (FILEs: what the
+# program folder must hold besides Velmor.exe, found in it or in its Plugins). --gapless-runs
+# runs only the gapless part, N times per codec at the sound device, and asks for no gap at all.
 set -euo pipefail
+gapless_runs=0
+if [[ ${1:-} == --gapless-runs=* ]]; then
+    gapless_runs=${1#--gapless-runs=}
+    shift
+fi
 dist=${1:?}
 rig=${2:?}
 work=${3:?}
@@ -134,6 +140,7 @@ what() {
 }
 
 # ---- Decoding: each file played to its end into the WAV writer ----
+((gapless_runs == 0)) || cases=()
 # codec : name : sox options : encoder options.  Short files; 8 to 48 kHz, mono and stereo,
 # 8/16/24-bit FLAC, CBR and VBR MP3.
 cases=(
@@ -153,7 +160,7 @@ cases=(
     "ogg:stereo_44100:-r 44100 -b 16 -c 2:-q 4"
     "ogg:stereo_48000:-r 48000 -b 16 -c 2:-q 2"
 )
-for c in "${cases[@]}"; do
+for c in "${cases[@]+"${cases[@]}"}"; do
     IFS=: read -r codec name sopts eopts <<<"$c"
     base=${codec}_$name
     src=$work/$base.wav
@@ -217,30 +224,38 @@ for g in "${gapless[@]}"; do
         check "$codec gapless: both parts played into the WAV writer" false
         continue
     fi
-    # The sound device (the rig's ALSA file device behind out_mixer): each track opens the
-    # device anew, and a plain file device would start its file again at each open, so the
-    # capture is a pipe that appends. The device must receive what the WAV writer got, each
-    # part whole and in order, with nothing but silence between them.
-    # Known gap: the end of a track is posted only once the device has played everything out,
-    # and the host closes the output before it opens it for the next track, so the rig's sound
-    # system may fill the wait with a period of silence (441 frames here), which is printed.
+    # The sound device (the rig's ALSA file device behind out_mixer): out_mixer keeps the
+    # device open from one part to the next (its gapless setting, on by default), so the
+    # second part follows the first with no silence between them. A device opened anew would
+    # start a plain capture file again, so the capture is a pipe that appends.
     capture=$work/gl_$codec.capture.raw
-    write_ini out_mixer.dll
-    next_class
-    rm -f "$capture"
-    # Each device open starts its own writer: the lock keeps a later one from writing before
-    # an earlier one has written everything, and lets the check wait for the last.
-    player_env=("VELMOR_PCM_CAPTURE=|flock '$capture.lock' cat >>'$capture'")
-    if play_list "$class" "$work/gl_$codec.mixer.log" "$capture" "${parts[@]}"; then
-        flock "$capture.lock" true
-        check "$codec gapless: the sound device received both parts whole and in order" \
-            /usr/bin/python3 "$wavtool" capture "$capture" "$work/gl_${codec}_1.got.wav" "$work/gl_${codec}_2.got.wav"
-    else
-        check "$codec gapless: both parts played into the sound device" false
-    fi
-    player_env=()
+    runs=$((gapless_runs > 0 ? gapless_runs : 1))
+    clean=0
+    for ((run = 1; run <= runs; ++run)); do
+        write_ini out_mixer.dll
+        next_class
+        rm -f "$capture"
+        # Each device open starts its own writer: the lock keeps a later one from writing
+        # before an earlier one has written everything, and lets the check wait for the last.
+        player_env=("VELMOR_PCM_CAPTURE=|flock '$capture.lock' cat >>'$capture'")
+        if play_list "$class" "$work/gl_$codec.mixer.log" "$capture" "${parts[@]}"; then
+            flock "$capture.lock" true
+            if /usr/bin/python3 "$wavtool" capture --no-gap "$capture" "$work/gl_${codec}_1.got.wav" \
+                "$work/gl_${codec}_2.got.wav"; then
+                clean=$((clean + 1))
+            else
+                cp "$capture" "$work/gl_${codec}.failed_run$run.raw"
+            fi
+        else
+            echo "     run $run: both parts were not played into the sound device"
+        fi
+        player_env=()
+    done
+    check "$codec gapless: the sound device got both parts whole, in order, with no gap ($clean runs of $runs)" \
+        test "$clean" = "$runs"
 done
 check "no message box while playing gapless" no_dialogs
+((gapless_runs == 0)) || exit $fail
 
 # ---- A non-ANSI file name: Cyrillic (which the rig's code page 1251 holds) with characters it
 # does not, so only the wide path reaches the file ----

@@ -112,14 +112,15 @@ for codec in flac mp3 ogg; do
     close_player
 done
 
-whole_track() { # capture reference: the capture is the reference, then at most 100 ms of silence
+whole_track() { # capture reference: the capture is the reference, then at most 700 ms of silence
     python3 - "$@" <<'PY'
 import sys
 got, want = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
 tail = got[len(want):]
 print(f"     captured {len(got)} bytes for {len(want)}; the rest is {len(tail)} bytes")
-# The device pads its last period with silence.
-sys.exit(0 if got[:len(want)] == want and not any(tail) and len(tail) <= 44100 * 4 // 10 else 1)
+# The device pads its last period with silence, and out_mixer keeps it open for the next
+# track until the end has been heard and a little more.
+sys.exit(0 if got[:len(want)] == want and not any(tail) and len(tail) <= 44100 * 4 * 7 // 10 else 1)
 PY
 }
 

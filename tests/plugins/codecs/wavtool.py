@@ -94,6 +94,10 @@ def join_error(joined, whole, frame):
 
 
 def capture(path, *parts):
+    # "--no-gap" first: the parts must follow each other with nothing between them.
+    strict = path == '--no-gap'
+    if strict:
+        path, parts = parts[0], parts[1:]
     fmt, block, c = None, 0, open(path, 'rb').read()
     at, gaps = 0, []
     for p in parts:
@@ -118,7 +122,7 @@ def capture(path, *parts):
     joins = ', '.join(str(g) for g in gaps[1:])
     print(f"     {len(parts)} parts whole and in order; {gaps[0]} frames of silence before, "
           f"{(len(c) - at) // block} after, {joins} at the join")
-    return 0
+    return 1 if strict and any(gaps[1:]) else 0
 
 
 commands = {'compare': compare, 'join': join, 'join-error': join_error, 'capture': capture}

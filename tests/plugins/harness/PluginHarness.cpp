@@ -15,6 +15,17 @@
 //   plugin_harness write OUT.dll RAW RATE CH BITS NAME INI
 //   plugin_harness configure OUT.dll INI ok|cancel|invalid [DEVICE_INDEX BUFFER_TEXT]
 //       runs the plug-in's settings dialog and drives its controls from a second thread
+//   plugin_harness dsp DSP.dll INDEX IN.raw OUT.raw RATE CH BITS [--ini INI] [--block FRAMES]
+//       loads a DSP plug-in's module as the player does, runs IN through modifySamples in
+//       blocks (576 frames by default) and writes what each call returned it to keep to OUT;
+//       prints "header VERSION", "block IN_FRAMES OUT_FRAMES" per call and "done FRAMES"
+//   plugin_harness dspconfigure DSP.dll INDEX INI TITLE CHOICE ok|cancel
+//       runs the module's configure box (titled TITLE) and, from a second thread, prints its
+//       radio buttons ("choice N TEXT checked|-"), checks the CHOICE-th one and presses the button
+//   plugin_harness vis VIS.dll INDEX FRAMES
+//       loads a vis plug-in's module, fills its data with a pattern before each render and
+//       prints what it wrote ("frame N s0=SUM peak0=BIN w0=SUM first0=V s1=... "), the
+//       render results and the module's fields
 // Exit codes: 0 done, 1 usage or load failure, 2 play failed, 3 no end-of-track within 60 s
 // (configure: no dialog, or it did not close, within 10 s; 4: the dialog lacks its controls).
 #include "velmor/Velmor.h"
@@ -347,6 +358,9 @@ int Play(int argc, wchar_t **argv) {
     PrintTimes("times");
     g_input->stop();
     g_input->quit();
+    // As the player at its end: the output's quit (the capture output has none).
+    if (output != &capture && output->quit)
+        output->quit();
     CaptureLock lock;
     std::ofstream out(capturePath, std::ios::binary);
     out.write(reinterpret_cast<const char *>(g_captured.data()),
@@ -581,6 +595,179 @@ int Configure(int argc, wchar_t **argv) {
     return done ? 0 : 3;
 }
 
+int Dsp(int argc, wchar_t **argv) {
+    if (argc < 9)
+        return 1;
+    int blockFrames = 576;
+    for (int i = 9; i + 1 < argc; i += 2) {
+        if (!wcscmp(argv[i], L"--ini"))
+            g_iniAnsi = ToAnsi(argv[i + 1]);
+        else if (!wcscmp(argv[i], L"--block"))
+            blockFrames = std::max(1, _wtoi(argv[i + 1]));
+    }
+    HMODULE lib = LoadLibraryW(argv[2]);
+    auto get = lib ? reinterpret_cast<VelmorDspGetHeader2Function>(
+                         GetProcAddress(lib, VELMOR_DSP_EXPORT_NAME))
+                   : nullptr;
+    DspHeader *header = get ? get() : nullptr;
+    if (!header) {
+        std::printf("no header\n");
+        return 1;
+    }
+    std::printf("header %#x %s\n", static_cast<unsigned>(header->version), header->description);
+    if (header->version < VELMOR_DSP_VERSION_MIN || header->version > VELMOR_DSP_VERSION_MAX)
+        return 2;
+    DspModule *module = header->getModule(_wtoi(argv[3]));
+    if (!module) {
+        std::printf("no module\n");
+        return 2;
+    }
+    module->parentWindow = g_window;
+    module->moduleHandle = lib;
+    module->init(module);
+    const int rate = _wtoi(argv[6]), channels = _wtoi(argv[7]), bits = _wtoi(argv[8]);
+    const int frameBytes = channels * std::max(bits / 8, 1);
+    std::ifstream in(argv[4], std::ios::binary);
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(argv[5], std::ios::binary);
+    // Twice the block: a module may hand back more frames than it got.
+    std::vector<char> block(static_cast<std::size_t>(2 * blockFrames) * frameBytes);
+    long long total = 0;
+    for (std::size_t at = 0; at + frameBytes <= data.size();) {
+        const int frames =
+            static_cast<int>(std::min<std::size_t>(blockFrames, (data.size() - at) / frameBytes));
+        std::memcpy(block.data(), data.data() + at, static_cast<std::size_t>(frames) * frameBytes);
+        const int kept = std::clamp(static_cast<int>(module->modifySamples(
+                                        module, block.data(), frames, bits, channels, rate)),
+                                    0, 2 * blockFrames);
+        std::printf("block %d %d\n", frames, kept);
+        out.write(block.data(), static_cast<std::streamsize>(kept) * frameBytes);
+        total += kept;
+        at += static_cast<std::size_t>(frames) * frameBytes;
+    }
+    module->quit(module);
+    std::printf("done %lld\n", total);
+    return out ? 0 : 1;
+}
+
+struct DspConfigureScript {
+    std::wstring title;
+    int choice = 0;
+    bool ok = true;
+};
+DspConfigureScript g_dspScript;
+
+DWORD WINAPI DriveDspConfigure(void *) noexcept {
+    HWND dialog = WaitFor([] {
+        HWND w = FindWindowW(L"#32770", g_dspScript.title.c_str());
+        return w && IsWindowVisible(w) ? w : nullptr;
+    });
+    if (!dialog)
+        Fail("no dialog", 3);
+    std::printf("dialog owner %s\n", GetWindow(dialog, GW_OWNER) == g_window ? "parent" : "other");
+    std::vector<HWND> radios;
+    for (HWND w = nullptr; (w = FindWindowExW(dialog, w, L"Button", nullptr));)
+        if ((GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            radios.push_back(w);
+    for (std::size_t i = 0; i < radios.size(); ++i) {
+        wchar_t text[256] = {};
+        GetWindowTextW(radios[i], text, 256);
+        const bool checked = SendMessageW(radios[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
+        const std::string label = "choice " + std::to_string(i) + " ";
+        Print(label.c_str(), (std::wstring(text) + (checked ? L" checked" : L" -")).c_str());
+    }
+    if (g_dspScript.choice >= 0 && g_dspScript.choice < static_cast<int>(radios.size())) {
+        HWND radio = radios[g_dspScript.choice];
+        PostMessageW(radio, BM_CLICK, 0, 0);
+        if (!WaitFor([radio] {
+                return SendMessageW(radio, BM_GETCHECK, 0, 0) == BST_CHECKED ? radio : nullptr;
+            }))
+            Fail("the choice did not take", 3);
+    }
+    Click(dialog, g_dspScript.ok ? IDOK : IDCANCEL);
+    if (!WaitFor([dialog] { return IsWindow(dialog) ? nullptr : GetDesktopWindow(); }))
+        Fail("dialog did not close", 3);
+    std::printf("closed\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+int DspConfigure(int argc, wchar_t **argv) {
+    if (argc < 8)
+        return 1;
+    g_iniAnsi = ToAnsi(argv[4]);
+    g_dspScript = {argv[5], _wtoi(argv[6]), !wcscmp(argv[7], L"ok")};
+    HMODULE lib = LoadLibraryW(argv[2]);
+    auto get = lib ? reinterpret_cast<VelmorDspGetHeader2Function>(
+                         GetProcAddress(lib, VELMOR_DSP_EXPORT_NAME))
+                   : nullptr;
+    DspHeader *header = get ? get() : nullptr;
+    DspModule *module = header ? header->getModule(_wtoi(argv[3])) : nullptr;
+    if (!module || !module->configure)
+        return 1;
+    module->parentWindow = g_window;
+    module->moduleHandle = lib;
+    HANDLE driver = CreateThread(nullptr, 0, DriveDspConfigure, nullptr, 0, nullptr);
+    if (!driver)
+        return 1;
+    // The player calls configure on its UI thread, the library loaded on its own.
+    module->configure(module);
+    const bool done = WaitForSingleObject(driver, 10000) == WAIT_OBJECT_0;
+    CloseHandle(driver);
+    return done ? 0 : 3;
+}
+
+int Vis(int argc, wchar_t **argv) {
+    if (argc < 5)
+        return 1;
+    HMODULE lib = LoadLibraryW(argv[2]);
+    auto get = lib ? reinterpret_cast<VelmorVisGetHeaderFunction>(
+                         GetProcAddress(lib, VELMOR_VIS_EXPORT_NAME))
+                   : nullptr;
+    VisHeader *header = get ? get(g_window) : nullptr;
+    VisModule *module = header ? header->getModule(_wtoi(argv[3])) : nullptr;
+    if (!module) {
+        std::printf("no module\n");
+        return 2;
+    }
+    module->sampleRate = 44100;
+    module->channels = 2;
+    module->parentWindow = g_window;
+    module->moduleHandle = lib;
+    std::printf("fields latency %d delay %d spectrum %d waveform %d\n", module->latencyMs,
+                module->delayMs, module->spectrumChannels, module->waveformChannels);
+    const int init = module->init(module);
+    std::printf("init %d\n", init);
+    if (init != 0)
+        return 0;
+    const int frames = _wtoi(argv[4]);
+    for (int n = 1; n <= frames; ++n) {
+        std::printf("frame %d", n);
+        for (int c = 0; c < 2; ++c) {
+            unsigned sum = 0, waveSum = 0;
+            const int peak = (n * 7 + c * 50) % 256; // one loud bin per frame and channel
+            for (int i = 0; i < VELMOR_VIS_POINTS; ++i) {
+                const auto s = static_cast<std::uint8_t>((i / 2 == peak) ? 250 : (i + n) % 100);
+                const auto w = static_cast<std::int8_t>((i * 3 + n + c) % 256 - 128);
+                module->spectrumData[c][i] = s;
+                module->waveformData[c][i] = w;
+                sum += s;
+                waveSum += static_cast<std::uint8_t>(w);
+            }
+            std::printf(" s%d=%u peak%d=%d w%d=%u first%d=%d", c, sum, c, peak, c, waveSum, c,
+                        module->waveformData[c][0]);
+        }
+        std::printf("\n");
+        const int result = module->render(module);
+        std::printf("render %d\n", result);
+        if (result != 0)
+            break;
+    }
+    module->quit(module);
+    std::printf("quit\n");
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -600,5 +787,11 @@ int wmain(int argc, wchar_t **argv) {
         return Read(argc, argv);
     if (!wcscmp(argv[1], L"configure"))
         return Configure(argc, argv);
+    if (!wcscmp(argv[1], L"dsp"))
+        return Dsp(argc, argv);
+    if (!wcscmp(argv[1], L"vis"))
+        return Vis(argc, argv);
+    if (!wcscmp(argv[1], L"dspconfigure"))
+        return DspConfigure(argc, argv);
     return 1;
 }

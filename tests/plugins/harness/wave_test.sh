@@ -151,15 +151,19 @@ run write "$(win "$plugins/out_wavfile.dll")" "$(win "$work/u8_mono_8000.want")"
 check "out_wavfile keeps earlier files" test -s "$work/rec/u8_mono_8000 (2).wav"
 
 # in_wave -> out_mixer -> Wine -> ALSA file capture. The device may pad with silence before
-# and after; the samples must appear whole, in order (pcm_check.py holds).
+# and after; the samples must appear whole, in order (pcm_check.py holds). These runs keep
+# out_mixer's plain rule (gapless=0: "not playing" once everything was heard); the gapless
+# rule has its own checks below.
 pcm=$(dirname "$0")/pcm_check.py
+printf '[out_mixer]\r\ngapless=0\r\n' >"$work/plain_mixer.ini"
+mixer_ini=$work/plain_mixer.ini
 mixer() { # name wav capture [harness options...]: plays through out_mixer into the capture
     local name=$1 wav=$2 capture=$3
     shift 3
     rm -f "$capture"
     VELMOR_PCM_CAPTURE=$capture run play "$(win "$plugins/in_wave.dll")" "$(win "$wav")" \
-        "$(win "$work/$name.mixer.got")" --output "$(win "$plugins/out_mixer.dll")" "$@" \
-        >"$work/$name.mixer.log" 2>&1 || true
+        "$(win "$work/$name.mixer.got")" --output "$(win "$plugins/out_mixer.dll")" \
+        --ini "$(win "$mixer_ini")" "$@" >"$work/$name.mixer.log" 2>&1 || true
     tr -d '\r' <"$work/$name.mixer.log" >"$work/$name.mixer.txt"
     check "out_mixer $name end-of-track" grep -q '^end 0' "$work/$name.mixer.txt"
 }
@@ -207,6 +211,32 @@ check "out_mixer flush drops the buffer and continues at 1000 ms" \
     python3 "$pcm" seek "$work/flush.alsa" "$work/seek.raw" 16 2 44100 1000 "${from:-0}"
 check "out_mixer position after the flush ends at the length" \
     grep -qE '^times output (19[89][0-9]|20[01][0-9]|2020) written 2000 ' "$work/flush.mixer.txt"
+# Gapless (the default): the end of the track is posted once everything is queued at the
+# device, before it is heard, and the output time then reported is not ahead of the sound;
+# the end is still heard (the output's quit waits for it).
+printf '[out_mixer]\r\n' >"$work/gapless_mixer.ini"
+mixer_ini=$work/gapless_mixer.ini
+mixer gapless "$work/long.wav" "$work/gapless.alsa" --trace
+check "out_mixer gapless: the end comes before the sound has played out" python3 - \
+    "$work/gapless.mixer.txt" <<'PY'
+import re, sys
+m = re.search(r'^times output (-?\d+) written (\d+) ', open(sys.argv[1]).read(), re.M)
+print(f"     at the end: {m.groups() if m else None}")
+sys.exit(0 if m and int(m.group(2)) == 3000 and 0 < int(m.group(1)) < 3000 else 1)
+PY
+check "out_mixer gapless: the whole file is heard" \
+    python3 "$pcm" holds "$work/gapless.alsa" "$work/long.raw" 16 2
+# Output times never pass the bytes that reached the device by more than the sound system's
+# own lead (one 10 ms period and the 200 ms it may hold).
+check "out_mixer gapless: the output time is never ahead of the sound" python3 - \
+    "$work/gapless.mixer.txt" <<'PY'
+import re, sys
+bad = [(int(o), int(c)) for o, c in re.findall(r'^tick (-?\d+) \d+ (-?\d+)$', open(sys.argv[1]).read(), re.M)
+       if int(c) >= 0 and int(o) > int(c) * 1000 // 176400 + 210]
+print(f"     ticks ahead of the capture: {bad[:5]}")
+sys.exit(1 if bad else 0)
+PY
+
 # A configured device that no longer exists falls back to the default device.
 printf '[out_mixer]\ndevice=7\n' >"$work/gone_device.ini"
 VELMOR_PCM_CAPTURE=$work/gone_device.alsa run play "$(win "$plugins/in_wave.dll")" \

@@ -1,0 +1,343 @@
+// The equalizer against a plain implementation of its formulas written here: band by band,
+// channel by channel, one sample at a time. The filter under test interleaves channels and
+// bands, so any change in the order of a single operation shows as a differing bit.
+#include "playback/EqualizerFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace velmor {
+namespace {
+
+// ---- the reference ---------------------------------------------------------------------------
+struct RefBand {
+    double g = 0, boost[3] = {}, cut[3] = {}, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
+struct RefChannel {
+    RefBand band[10];
+    double envelope = 0, release = 0;
+};
+
+struct RefEq {
+    std::vector<RefChannel> ch;
+    int rate = 0;
+    float preamp = 1;
+    float gainDb[10] = {};
+
+    void Apply(const EqSettings &s) {
+        preamp = kEqPreampTable[s.preamp];
+        for (int b = 0; b < 10; ++b) {
+            int d = s.bands[b] - 31;
+            gainDb[b] = d > 0 ? -12.0f * float(d) / 32.0f : d < 0 ? -12.0f * float(d) / 31.0f : 0;
+        }
+        if (rate != 0)
+            StoreGains();
+    }
+    void StoreGains() {
+        for (RefChannel &c : ch)
+            for (int b = 0; b < 10; ++b)
+                c.band[b].g = std::pow(10.0, double(gainDb[b]) / 20.0) - 1.0;
+    }
+    void Init(int channels, int r) {
+        ch.assign(channels, RefChannel{});
+        const double R = std::min(std::max(r, 4000), 384000);
+        const double centre[10] = {70, 180, 320, 600, 1000, 3000, 6000, 12000, 14000, 16000};
+        for (RefChannel &c : ch) {
+            for (int b = 0; b < 10; ++b) {
+                const double f = centre[b];
+                if (0.499 * R <= f)
+                    continue; // c0 stays 0
+                const double w = 2 * std::numbers::pi * f / R;
+                const double q[2] = {2.82, 0.705};
+                double *sets[2] = {c.band[b].boost, c.band[b].cut};
+                for (int k = 0; k < 2; ++k) {
+                    const double alpha = std::sin(w) / (2 * q[k]);
+                    const double m = 1 / (1 + alpha);
+                    sets[k][0] = alpha * m;
+                    sets[k][1] = 2 * std::cos(w) * m;
+                    sets[k][2] = (alpha - 1) * m;
+                }
+            }
+            c.envelope = 0;
+            c.release = std::pow(0.001, 1 / (0.7 * R));
+        }
+        rate = r;
+        StoreGains();
+    }
+    void Process(std::uint8_t *pcm, int n, int bits, int channels, int r) {
+        if (rate != r || int(ch.size()) < channels)
+            Init(channels, r);
+        std::vector<float> in(std::size_t(n) * channels), out(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            if (bits == 16) {
+                std::int16_t s;
+                std::memcpy(&s, pcm + 2 * i, 2);
+                in[i] = float(s) / 32768.0f * (1.0f * preamp);
+            } else {
+                const std::uint8_t *p = pcm + 3 * i;
+                const std::int32_t s =
+                    std::int32_t(std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 |
+                                 std::uint32_t(p[0]) << 8);
+                in[i] = float(s) / 2147483648.0f * (1.0f * preamp);
+            }
+        }
+        for (int c = 0; c < channels; ++c) {
+            RefChannel &st = ch[c];
+            const float *src = in.data();
+            for (int b = 0; b < 10; ++b) {
+                RefBand &band = st.band[b];
+                const double *k = band.g > 0 ? band.boost : band.cut;
+                const double t = band.g * k[0];
+                if (t == 0)
+                    continue;
+                for (int i = 0; i < n; ++i) {
+                    const double x = src[std::size_t(i) * channels + c];
+                    const double y = t * (x - band.x2) + k[1] * band.y1 + k[2] * band.y2 + 1e-30;
+                    out[std::size_t(i) * channels + c] = float(x + y);
+                    band.x2 = band.x1;
+                    band.x1 = x;
+                    band.y2 = band.y1;
+                    band.y1 = y;
+                }
+                src = out.data();
+            }
+            for (int i = 0; i < n; ++i) {
+                const std::size_t at = std::size_t(i) * channels + c;
+                const double x = src[at];
+                const double peak = std::max(st.envelope, std::fabs(x));
+                out[at] = float(peak > 0.93 ? x / peak * 0.93 : x);
+                st.envelope = peak * st.release + 1e-30;
+            }
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (bits == 16) {
+                float v = std::nearbyint(out[i] * 32767.0f - 0.5f);
+                v = std::min(std::max(v, -32768.0f), 32767.0f);
+                const std::int16_t s = std::int16_t(v);
+                std::memcpy(pcm + 2 * i, &s, 2);
+            } else {
+                const double a = double(out[i]) * 2147483648.0;
+                const std::int32_t v = std::int32_t(
+                    (std::fabs(a + 2147483648.0) - 1 - std::fabs(a - 2147483647.0)) / 2);
+                pcm[3 * i] = std::uint8_t(v >> 8);
+                pcm[3 * i + 1] = std::uint8_t(v >> 16);
+                pcm[3 * i + 2] = std::uint8_t(v >> 24);
+            }
+        }
+    }
+};
+
+// ---- signals ---------------------------------------------------------------------------------
+enum class Signal { Noise, Sines, Extremes };
+
+std::vector<std::uint8_t> MakePcm(Signal kind, int frames, int channels, int bits, int rate,
+                                  unsigned seed) {
+    const int bytes = bits / 8;
+    std::vector<std::uint8_t> pcm(std::size_t(frames) * channels * bytes);
+    std::mt19937 random(seed);
+    const std::int32_t max = bits == 16 ? 32767 : 8388607;
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            std::int32_t v = 0;
+            switch (kind) {
+            case Signal::Noise:
+                v = std::int32_t(random() % (2u * max + 2)) - max - 1;
+                break;
+            case Signal::Sines: {
+                const double f = 60.0 * (c + 1) + 997.0 * c;
+                v = std::int32_t(0.9 * max * std::sin(2 * std::numbers::pi * f * i / rate));
+                break;
+            }
+            case Signal::Extremes:
+                v = ((i / 7 + c) % 2) ? max : -max - 1;
+                break;
+            }
+            std::uint8_t *p = pcm.data() + (std::size_t(i) * channels + c) * bytes;
+            for (int k = 0; k < bytes; ++k)
+                p[k] = std::uint8_t(std::uint32_t(v) >> (8 * k));
+        }
+    }
+    return pcm;
+}
+
+EqSettings Settings(std::array<std::uint8_t, 10> bands, std::uint8_t preamp) {
+    EqSettings s;
+    s.enabled = true;
+    s.bands = bands;
+    s.preamp = preamp;
+    return s;
+}
+
+constexpr std::array<std::uint8_t, 10> kFlat = {31, 31, 31, 31, 31, 31, 31, 31, 31, 31};
+constexpr std::array<std::uint8_t, 10> kAllBoost = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 10> kAllCut = {63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+constexpr std::array<std::uint8_t, 10> kZigzag = {0, 63, 0, 63, 0, 63, 0, 63, 0, 63};
+constexpr std::array<std::uint8_t, 10> kOneBand = {31, 31, 31, 31, 0, 31, 31, 31, 31, 31};
+constexpr std::array<std::uint8_t, 10> kNearMiddle = {30, 32, 1, 62, 31, 29, 33, 2, 61, 31};
+
+struct Case {
+    const char *name;
+    std::array<std::uint8_t, 10> bands;
+    std::uint8_t preamp;
+    int rate, channels, bits;
+    Signal signal;
+};
+const Case kCases[] = {
+    {"boost all, stereo 16", kAllBoost, 31, 44100, 2, 16, Signal::Noise},
+    {"cut all, stereo 24", kAllCut, 31, 48000, 2, 24, Signal::Noise},
+    {"zigzag mono 16", kZigzag, 20, 44100, 1, 16, Signal::Sines},
+    {"zigzag 8 channels 24", kZigzag, 40, 96000, 8, 24, Signal::Sines},
+    {"one band, 3 channels", kOneBand, 31, 22050, 3, 16, Signal::Noise},
+    {"near the middle, 5 channels", kNearMiddle, 33, 44100, 5, 24, Signal::Noise},
+    {"preamp 0 flat into the limiter", kFlat, 0, 44100, 2, 16, Signal::Sines},
+    {"preamp 63 flat", kFlat, 63, 44100, 2, 16, Signal::Noise},
+    {"preamp 0 boost, 24-bit extremes", kAllBoost, 0, 44100, 2, 24, Signal::Extremes},
+    {"16-bit extremes through the limiter", kAllBoost, 0, 32000, 1, 16, Signal::Extremes},
+    {"8000 Hz, top bands idle", kZigzag, 31, 8000, 2, 16, Signal::Noise},
+    {"384 kHz", kAllBoost, 10, 384000, 2, 24, Signal::Noise},
+    {"below the lowest rate", kAllBoost, 31, 2000, 1, 16, Signal::Noise},
+    {"above the highest rate", kZigzag, 31, 768000, 2, 16, Signal::Sines},
+};
+
+TEST(EqualizerFilter, BitExactToTheFormulasOverBlocksOfEverySize) {
+    // Block sizes cover blocks shorter than the wavefront (1, 3) and long ones.
+    const int kBlocks[] = {576, 1, 3, 1152, 9, 4000};
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        EqualizerFilter eq;
+        RefEq ref;
+        const EqSettings s = Settings(c.bands, c.preamp);
+        eq.Apply(s);
+        ref.Apply(s);
+        unsigned seed = 1;
+        for (int frames : kBlocks) {
+            std::vector<std::uint8_t> pcm =
+                MakePcm(c.signal, frames, c.channels, c.bits, c.rate, seed++);
+            std::vector<std::uint8_t> expected = pcm;
+            ASSERT_TRUE(eq.Process(pcm.data(), frames, c.bits, c.channels, c.rate, 1.0f));
+            ref.Process(expected.data(), frames, c.bits, c.channels, c.rate);
+            ASSERT_EQ(pcm, expected) << "block of " << frames;
+        }
+    }
+}
+
+TEST(EqualizerFilter, NewSettingsKeepTheHistoryAndANewRateStartsAfresh) {
+    EqualizerFilter eq;
+    RefEq ref;
+    eq.Apply(Settings(kAllBoost, 31));
+    ref.Apply(Settings(kAllBoost, 31));
+    const auto run = [&](int rate, unsigned seed) {
+        std::vector<std::uint8_t> pcm = MakePcm(Signal::Noise, 700, 2, 16, rate, seed);
+        std::vector<std::uint8_t> expected = pcm;
+        ASSERT_TRUE(eq.Process(pcm.data(), 700, 16, 2, rate, 1.0f));
+        ref.Process(expected.data(), 700, 16, 2, rate);
+        ASSERT_EQ(pcm, expected);
+    };
+    run(44100, 1);
+    eq.Apply(Settings(kZigzag, 12)); // mid-stream: gains change, history stays
+    ref.Apply(Settings(kZigzag, 12));
+    run(44100, 2);
+    run(48000, 3); // another rate: re-initialised, history cleared
+    EXPECT_EQ(eq.FilterRate(), 48000);
+}
+
+TEST(EqualizerFilter, PlaybackGainMultipliesThePreamp) {
+    EqualizerFilter eq;
+    eq.Apply(Settings(kFlat, 0)); // x 4
+    std::vector<std::uint8_t> a = MakePcm(Signal::Sines, 300, 2, 16, 44100, 7), b = a;
+    ASSERT_TRUE(eq.Process(a.data(), 300, 16, 2, 44100, 0.25f));
+    // x 4 x 0.25 = 1: the limiter is idle, and the result is the conversions' own rounding.
+    for (std::size_t i = 0; i < b.size(); i += 2) {
+        std::int16_t s, got;
+        std::memcpy(&s, b.data() + i, 2);
+        std::memcpy(&got, a.data() + i, 2);
+        const float v = std::nearbyint(float(s) / 32768.0f * 32767.0f - 0.5f);
+        ASSERT_EQ(got, std::int16_t(v)) << i;
+    }
+}
+
+TEST(EqualizerFilter, DerivedValues) {
+    struct GainCase {
+        int value;
+        float db;
+    };
+    const GainCase kGains[] = {{0, 12.0f},    {31, 0.0f},  {63, -12.0f}, {30, 12.0f / 31},
+                               {32, -0.375f}, {-5, 12.0f}, {200, -12.0f}};
+    for (const GainCase &g : kGains)
+        EXPECT_FLOAT_EQ(EqBandGainDb(g.value), g.db) << g.value;
+    EXPECT_EQ(EqPreampFactor(31), 1.0f);
+    EXPECT_EQ(EqPreampFactor(0), 4.0f);
+    EXPECT_EQ(EqPreampFactor(63), 0.25f);
+    EXPECT_EQ(EqPreampFactor(99), 0.25f);
+    // The table is +12.04 dB down to -12.04 dB, falling monotonically.
+    for (int i = 1; i < 64; ++i)
+        EXPECT_LT(kEqPreampTable[i], kEqPreampTable[i - 1]) << i;
+
+    EqSettings s;
+    EXPECT_FALSE(EqIsActive(s)); // disabled
+    s.enabled = true;
+    EXPECT_FALSE(EqIsActive(s)); // everything in the middle
+    s.preamp = 0;
+    EXPECT_TRUE(EqIsActive(s));
+    s.preamp = 31;
+    s.bands[9] = 30;
+    EXPECT_TRUE(EqIsActive(s));
+}
+
+TEST(EqualizerFilter, BandCentresAtTheirGain) {
+    // 0 dB at the centre of a band gives exactly its gain: a long sine at 1000 Hz through band
+    // value 0 (+12 dB) with the preamp at -12.04 dB comes out at about 12 dB - 12.04 dB.
+    EqualizerFilter eq;
+    eq.Apply(Settings(kOneBand, 63));
+    const int rate = 44100, n = rate;
+    std::vector<std::uint8_t> pcm(std::size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        const std::int16_t s =
+            std::int16_t(std::lround(8000 * std::sin(2 * std::numbers::pi * 1000 * i / rate)));
+        std::memcpy(pcm.data() + 2 * i, &s, 2);
+    }
+    ASSERT_TRUE(eq.Process(pcm.data(), n, 16, 1, rate, 1.0f));
+    int peak = 0;
+    for (int i = n / 2; i < n; ++i) {
+        std::int16_t s;
+        std::memcpy(&s, pcm.data() + 2 * i, 2);
+        peak = std::max(peak, std::abs(int(s)));
+    }
+    EXPECT_NEAR(peak, 8000 * std::pow(10.0, (12.0 - 12.04) / 20), 20);
+}
+
+TEST(EqualizerFilter, RefusesWhatItCannotEqualize) {
+    EqualizerFilter eq;
+    eq.Apply(Settings(kAllBoost, 31));
+    std::vector<std::uint8_t> pcm(64, 0x55), before = pcm;
+    EXPECT_FALSE(eq.Process(pcm.data(), 32, 8, 2, 44100, 1.0f));
+    EXPECT_FALSE(eq.Process(pcm.data(), 8, 32, 2, 44100, 1.0f));
+    EXPECT_FALSE(eq.Process(pcm.data(), 8, 16, 0, 44100, 1.0f));
+    EXPECT_EQ(pcm, before);
+    EXPECT_TRUE(eq.Process(pcm.data(), 0, 16, 2, 44100, 1.0f)); // an empty block is fine
+}
+
+TEST(EqualizerFilter, ChannelCountReportsAndReleaseDropTheState) {
+    EqualizerFilter eq;
+    EXPECT_FALSE(eq.HasState());
+    eq.SetChannels(2);
+    EXPECT_TRUE(eq.HasState());
+    EXPECT_EQ(eq.FilterRate(), 0);
+    eq.Apply(Settings(kAllBoost, 31));
+    std::vector<std::uint8_t> pcm(400, 1);
+    ASSERT_TRUE(eq.Process(pcm.data(), 100, 16, 2, 44100, 1.0f));
+    EXPECT_EQ(eq.FilterRate(), 44100);
+    eq.MarkStale();
+    EXPECT_EQ(eq.FilterRate(), 0);
+    eq.Release();
+    EXPECT_FALSE(eq.HasState());
+}
+
+} // namespace
+} // namespace velmor
