@@ -45,6 +45,12 @@ public:
         (void)request;
         return std::nullopt;
     }
+    // Opens a document with the program the shell has for it; false when it could not.
+    virtual bool OpenDocument(std::uintptr_t owner, const std::u16string &path) {
+        (void)owner;
+        (void)path;
+        return false;
+    }
 };
 
 } // namespace velmor

@@ -110,7 +110,7 @@ public:
                                       [](PlayerObserver &o) { return o.PreviousIndexWanted(); });
     }
     std::u16string String(int id) override { return player_.host_.String(id); }
-    void OpenFiles() override { player_.host_.OpenFiles(); }
+    void OpenFiles() override { player_.OpenFilesDialog(); }
 
     // ---- PlaybackObserver ----
     void OnPlaybackChanged(ChangeKind kind) override {
@@ -287,6 +287,8 @@ void Player::StopPlaybackControl() {
 }
 
 bool Player::Command(int id) {
+    if (MediaLibrary::IsMenuCommand(id))
+        return library_.MenuCommand(id);
     const CommandRow *row = FindCommand(id);
     if (!row || (row->needs == CommandNeeds::Playback && !controller_))
         return false;
@@ -755,6 +757,20 @@ int Player::OpenPlaylistDialog(std::int32_t mode) {
     RememberDialogFolder(*chosen);
     (void)OpenPlaylist(*chosen, mode);
     return 1;
+}
+
+void Player::OpenListCommand() {
+    if (OpenPlaylistDialog(-1) == 0)
+        return;
+    loads_->After([this] {
+        (void)playlist_.SetCurrent(0);
+        if (Shuffle()) {
+            playlist_.MarkShuffleDirty();
+            (void)playlist_.ShuffleStep(kFirstOfNewOrder);
+        }
+        if (controller_ && !controller_->Playing())
+            controller_->StopPlayback(false); // the caption shows the new current entry
+    });
 }
 
 bool Player::SavePlaylist(std::u16string_view path, bool relative) {

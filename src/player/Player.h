@@ -8,6 +8,7 @@
 #include "base/Random.h"
 #include "config/ConfigKeys.h"
 #include "playback/PlaybackController.h"
+#include "player/MediaLibrary.h"
 #include "player/ModelPlaybackPlaylist.h"
 #include "player/PlayerObserver.h"
 #include "player/PlaylistLoads.h"
@@ -43,8 +44,6 @@ public:
     virtual void SendEndOfTrack() = 0;
     // String id of the resource module; empty when missing.
     [[nodiscard]] virtual std::u16string String(int id) = 0;
-    // Command 40029: the open-files dialog.
-    virtual void OpenFiles() = 0;
 
     // ---- title lookups through the plug-in host (false / nullopt / null before it loads) ----
     // The input plug-in's title and length (ms, -1 unknown) for path; see TitleHost.
@@ -144,6 +143,9 @@ public:
     [[nodiscard]] TitleHost &Titles();
     // Null outside StartPlaybackControl .. StopPlaybackControl.
     [[nodiscard]] PlaybackController *Controller() { return controller_.get(); }
+    // The media-library plug-in's window and requests (the message interface gives it its
+    // port).
+    [[nodiscard]] MediaLibrary &Library() { return library_; }
 
     // backend, clock and seams must outlive StopPlaybackControl.
     void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock,
@@ -251,6 +253,9 @@ public:
     // ---- playlist files, bookmarks and the HTML view (the commands' work) ----
     // The open-playlist dialog (mode as OpenPlaylist); 1 when a file was chosen.
     int OpenPlaylistDialog(std::int32_t mode);
+    // Command 40202: that dialog replacing the list without playing; afterwards the first
+    // entry (of a new shuffle order when shuffle is on) is current.
+    void OpenListCommand();
     // The save-playlist dialog: M3U, M3U8 or PLS by the chosen extension; 1 when saved.
     int SavePlaylistDialog();
     // The open-files dialog: the chosen files replace the list and the first one plays.
@@ -311,6 +316,7 @@ private:
     std::unique_ptr<PlaybackLink> playbackLink_;
     std::unique_ptr<ConfigPlaybackSettings> playbackSettings_;
     std::unique_ptr<PlaybackController> controller_;
+    MediaLibrary library_;
     std::unique_ptr<LoaderLink> loaderLink_;
     std::unique_ptr<PlaylistLoads> loads_;
     // The default list file existed but could not be read: it is kept as it is on disk.

@@ -168,7 +168,6 @@ struct PlayerRig final : PlayerHost {
         const auto it = strings.find(id);
         return it == strings.end() ? std::u16string() : it->second;
     }
-    void OpenFiles() override {}
     bool InputFileInfo(std::u16string_view, bool, std::u16string &, int32_t &) override {
         return false;
     }

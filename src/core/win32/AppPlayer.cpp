@@ -9,8 +9,6 @@
 #include "playlist/win32/PlaylistFileAccessWin32.h"
 #include "velmor/PlaylistManagerApi.h"
 
-#include <shellapi.h>
-
 #include <vector>
 
 namespace velmor {
@@ -155,9 +153,6 @@ std::u16string AppPlayer::String(int id) {
     return app_.String(id);
 }
 
-// The open-files dialog comes with the classic windows.
-void AppPlayer::OpenFiles() {}
-
 bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                               int32_t &lengthMs) {
     InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
@@ -254,9 +249,7 @@ bool AppPlayer::OpenDocument(std::u16string_view path) {
     if (app_.services && app_.services->Services().Created() &&
         app_.services->Services().Callbacks().RaiseUrlOpening(text.c_str()))
         return true;
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(MainWindow(), L"open", W(text).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
+    return app_.dialogs && app_.dialogs->OpenDocument(DialogOwner(), text);
 }
 
 std::u16string AppPlayer::TemporaryFileName(std::u16string_view prefix) {

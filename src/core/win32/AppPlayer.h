@@ -54,7 +54,6 @@ public:
     void PostEndOfTrack() override;
     void SendEndOfTrack() override;
     std::u16string String(int id) override;
-    void OpenFiles() override;
     bool InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                        int32_t &lengthMs) override;
     std::optional<std::u16string> ExtendedInfo(std::u16string_view path,
