@@ -50,11 +50,11 @@ fresh_folder() {
     printf '[VelmorReg]\r\nNeedReg=0\r\n' >"$work/Velmor/Velmor.ini"
 }
 
-# The list of n entries, as the player writes it (so it must come back unchanged), and what
-# its entries need in memory on i686.
+# The list of n entries in both files, as the player writes them (so they must come back
+# unchanged), and what its entries need in memory on i686.
 make_list() {
     python3 - "$1" "$work/list-$1.m3u8" "$work/list-$1.need" <<'EOF'
-import sys
+import shutil, sys
 n, path, need = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 ENTRY = 92          # sizeof(PlaylistEntry) on i686
 def block(chars):   # a std::u16string's heap block: none within the in-place buffer
@@ -69,17 +69,27 @@ with open(path, "wb") as f:
         total += ENTRY + block(len(title)) + block(len(file))
 with open(need, "w") as f:
     f.write(str(total))
+# The ANSI copy: the same ASCII lines without the byte order mark.
+with open(path, "rb") as f, open(path[:-1], "wb") as g:
+    f.read(3)
+    shutil.copyfileobj(f, g)
 EOF
 }
 
 run_list() { # size run
     local size=$1 out
     fresh_folder
-    [[ $size -gt 0 ]] && cp "$work/list-$size.m3u8" "$work/Velmor/Velmor.m3u8"
+    if [[ $size -gt 0 ]]; then
+        cp "$work/list-$size.m3u8" "$work/Velmor/Velmor.m3u8"
+        cp "$work/list-$size.m3u" "$work/Velmor/Velmor.m3u"
+    fi
+    # The copy on disk first: a save at close must not wait for it to be written back.
+    sync
     out=$("$rigcmd" exec "$rig" "$(win "$probe")" "$(win "$player")" "$class" "$size" \
         "$start_timeout" "/CLASS=$class" /NOREG | tr -d '\r')
     if [[ $size -gt 0 ]]; then
-        if cmp -s "$work/list-$size.m3u8" "$work/Velmor/Velmor.m3u8"; then
+        if cmp -s "$work/list-$size.m3u8" "$work/Velmor/Velmor.m3u8" &&
+            cmp -s "$work/list-$size.m3u" "$work/Velmor/Velmor.m3u"; then
             out+=" same=1"
         else
             out+=" same=0"
@@ -113,6 +123,7 @@ for i in range(n):
         os.makedirs(d, exist_ok=True)
     open(os.path.join(d, f"{i % per:03d} track.mp3"), "wb").close()
 EOF
+    sync
     for ((i = 0; i < runs; ++i)); do
         fresh_folder
         python3 "$root/bench/inotify_count.py" "$tree" "$work/inotify" &

@@ -45,7 +45,12 @@ void AppendUtf8(std::string &out, char32_t c) {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
-    out.reserve(utf8.size());
+    AppendUtf8ToUtf16(out, utf8);
+    return out;
+}
+
+void AppendUtf8ToUtf16(std::u16string &out, std::string_view utf8) {
+    out.reserve(out.size() + utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -85,12 +90,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
         }
         AppendUtf16(out, c);
     }
-    return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
-    out.reserve(utf16.size());
+    AppendUtf16ToUtf8(out, utf16);
+    return out;
+}
+
+void AppendUtf16ToUtf8(std::string &out, std::u16string_view utf16) {
+    out.reserve(out.size() + utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
         if (IsHighSurrogate(c) && i + 1 < utf16.size() && IsLowSurrogate(utf16[i + 1])) {
@@ -101,7 +110,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         }
         AppendUtf8(out, c);
     }
-    return out;
 }
 
 std::u16string_view CutUtf16(std::u16string_view text, std::size_t maxChars) {

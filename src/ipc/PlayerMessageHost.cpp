@@ -130,7 +130,8 @@ void PlayerMessageHost::ChangeDirectory(std::u16string_view dir) {
 }
 
 std::int32_t PlayerMessageHost::SavePlaylists() {
-    (void)player_.SaveDefaultList();
+    // Asked for in so many words: written even when the files already hold the list.
+    (void)player_.SaveDefaultList(true);
     Playlist &playlist = player_.ThePlaylist();
     return playlist.Count() == 0 ? -1 : playlist.Current();
 }

@@ -15,18 +15,18 @@ std::string Bounded(std::string text) {
 } // namespace
 
 bool IsUrlPath(std::u16string_view path) {
-    const std::size_t mark = path.find(u"://");
-    // Two scheme characters at least, so "C://x" stays a drive path.
-    if (mark == std::u16string_view::npos || mark < 2)
-        return false;
-    for (std::size_t i = 0; i < mark; ++i) {
+    // The scheme's characters from the start, then "://"; two of them at least, so "C://x"
+    // stays a drive path. Stops at the first other character, so a long path costs little.
+    std::size_t i = 0;
+    while (i < path.size()) {
         const char16_t c = path[i];
         const bool schemeChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
                                 (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
         if (!schemeChar)
-            return false;
+            break;
+        ++i;
     }
-    return true;
+    return i >= 2 && path.substr(i).starts_with(u"://");
 }
 
 std::string ToAnsiPath(std::u16string_view path, const ShortPathLookup &shortPath) {

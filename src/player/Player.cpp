@@ -676,12 +676,19 @@ bool Player::SaveListFile(std::u16string_view path, bool relative, std::u16strin
     return SavePlaylistFile(fs_, path, WritableWalkOf(playlist_), relative, std::move(options));
 }
 
-bool Player::SaveDefaultList() {
+bool Player::SaveDefaultList(bool evenUnchanged) {
     loads_->Settle(true);
     if (keepDefaultList_)
         return false;
+    // Writing a long list twice costs seconds at every exit; unchanged, the files hold it.
+    const std::uint64_t revision = playlist_.Revision();
+    if (!evenUnchanged && savedRevision_ == revision && fs_.FileExists(files_.m3u8) &&
+        fs_.FileExists(files_.m3u))
+        return true;
     const bool wroteM3u8 = SaveListFile(files_.m3u8, true, files_.baseDir);
     const bool wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir);
+    if (wroteM3u8 && wroteM3u)
+        savedRevision_ = revision;
     return wroteM3u8 && wroteM3u;
 }
 
@@ -703,7 +710,7 @@ void Player::LoadDefaultList() {
         [path, result](PlaylistLoader &loader) {
             *result = loader.LoadPlaylist(path, TypeHintOf(path), 1, true);
         },
-        [this, result, haveM3u8](std::int32_t) {
+        [this, result, haveM3u8](std::int32_t added) {
             if (*result != 0) {
                 keepDefaultList_ = true;
                 return;
@@ -711,6 +718,9 @@ void Player::LoadDefaultList() {
             // An older installation's ANSI list: from now on the UTF-8 one is read.
             if (!haveM3u8)
                 (void)SaveListFile(files_.m3u8, true, files_.baseDir);
+            // Read whole into an empty list: the files hold exactly it.
+            if (playlist_.Count() == added)
+                savedRevision_ = playlist_.Revision();
         });
 }
 

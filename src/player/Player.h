@@ -244,8 +244,10 @@ public:
     void MarkUnread(const std::u16string *prefix);
     // The default list files: Velmor.m3u8, then Velmor.m3u, both relative to `m3ubase`, each
     // replaced whole (a failed write leaves the old file). Pending loads settle first. A list
-    // file that existed but could not be read at start is never overwritten (false).
-    bool SaveDefaultList();
+    // file that existed but could not be read at start is never overwritten (false). Unless
+    // evenUnchanged, files that already hold the list (nothing changed since they were read or
+    // written, both there) are not written again.
+    bool SaveDefaultList(bool evenUnchanged = false);
     // At start: Velmor.m3u8 when it exists, else Velmor.m3u (then written out as Velmor.m3u8 at
     // once), read in the background and appended whole.
     void LoadDefaultList();
@@ -321,6 +323,8 @@ private:
     std::unique_ptr<PlaylistLoads> loads_;
     // The default list file existed but could not be read: it is kept as it is on disk.
     bool keepDefaultList_ = false;
+    // The list's revision when the default list files last held it; none yet.
+    std::optional<std::uint64_t> savedRevision_;
     // One open-playlist, save-playlist and open-files dialog at a time.
     bool dialogOpen_ = false;
     std::u16string lastSaveName_;

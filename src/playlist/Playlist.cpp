@@ -335,6 +335,7 @@ PlaylistSettings &Playlist::Settings() const {
 void Playlist::Changed() {
     changed_ = true;
     modified_ = true;
+    ++revision_;
 }
 
 void Playlist::Account(const PlaylistEntry &entry, int sign) {
@@ -711,8 +712,10 @@ int32_t Playlist::AppendFrom(Playlist &source) {
 
 void Playlist::SetLastRepeatCount(int32_t n) {
     Guard guard(*this);
-    if (!entries_.empty())
-        entries_.back().repeatCount = std::max(0, n);
+    if (entries_.empty())
+        return;
+    entries_.back().repeatCount = std::max(0, n);
+    ++revision_;
 }
 
 void Playlist::SetLastStartEnd(int32_t start, int32_t end) {
@@ -1043,6 +1046,7 @@ void Playlist::SetPathAndTitle(int32_t index, std::u16string_view path, std::u16
     if (e.altCount == 0)
         e.title = Fixed(title);
     e.infoKnown = 1;
+    ++revision_;
     if (index != current_)
         Changed();
 }
@@ -1062,6 +1066,7 @@ void Playlist::StoreLookup(int32_t index, std::u16string_view path, const TitleS
         Account(e, +1);
     }
     e.infoKnown = 1;
+    ++revision_;
 }
 
 void Playlist::RefreshInfo(int32_t index) {
@@ -1155,8 +1160,10 @@ bool Playlist::InfoKnown(int32_t index) const {
 
 void Playlist::SetInfoKnown(int32_t index, bool known) {
     Guard guard(*this);
-    if (Valid(index))
-        entries_[index].infoKnown = known ? 1 : 0;
+    if (!Valid(index))
+        return;
+    entries_[index].infoKnown = known ? 1 : 0;
+    ++revision_;
 }
 
 int32_t Playlist::AltCount(int32_t index) const {
@@ -1252,6 +1259,7 @@ void Playlist::SetLengthFromLastLookup(int32_t index) {
     Account(e, -1);
     e.lengthSeconds = lastLength_ < -1 ? -1 : lastLength_;
     Account(e, +1);
+    ++revision_;
 }
 
 // ---- state flags ----
@@ -1284,6 +1292,11 @@ PlaylistTotals Playlist::Totals() const {
     Guard guard(*this);
     return totals_;
 }
+uint64_t Playlist::Revision() const {
+    Guard guard(*this);
+    return revision_;
+}
+
 int32_t Playlist::Capacity() const {
     Guard guard(*this);
     return static_cast<int32_t>(entries_.capacity());

@@ -271,6 +271,10 @@ public:
     [[nodiscard]] int32_t LastLength() const;
     void SetLastLength(int32_t seconds);
     [[nodiscard]] PlaylistTotals Totals() const;
+    // Counts the changes to what a playlist file holds of the entries (paths, titles, lengths,
+    // the known-info flags, repeat counts, order and number), notified or not; two equal
+    // readings mean the list files written in between still hold the list.
+    [[nodiscard]] uint64_t Revision() const;
     // Slots of the entry array (for the growth rule's tests and the memory figures).
     [[nodiscard]] int32_t Capacity() const;
 
@@ -317,6 +321,7 @@ private:
     bool modified_ = false;
     bool currentDeleted_ = false;
     int32_t lastLength_ = -1;
+    uint64_t revision_ = 0;
     PlaylistTotals totals_;
 };
 

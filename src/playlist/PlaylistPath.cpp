@@ -223,6 +223,22 @@ std::optional<std::u16string> FileUrlToPath(std::u16string_view url) {
     return path;
 }
 
+namespace {
+
+// An entry that is neither a "file://" address nor relative to anything stays as it is.
+bool ResolvesToItself(std::u16string_view entry, std::u16string_view baseDir) {
+    return !StartsWithNoCase(entry, kFileScheme) &&
+           (baseDir.empty() || entry.empty() || IsUrlPath(entry) || HasDriveLetter(entry) ||
+            IsNetworkPath(entry));
+}
+
+} // namespace
+
+void ResolveEntryPathInPlace(std::u16string &entry, std::u16string_view baseDir) {
+    if (!ResolvesToItself(entry, baseDir))
+        entry = ResolveEntryPath(std::u16string_view(entry), baseDir);
+}
+
 std::u16string ResolveEntryPath(std::u16string_view entry, std::u16string_view baseDir) {
     if (const std::optional<std::u16string> local = FileUrlToPath(entry))
         return *local;
@@ -239,9 +255,13 @@ std::u16string ResolveEntryPath(std::u16string_view entry, std::u16string_view b
 }
 
 std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view baseDir) {
+    return std::u16string(ReducedEntryPath(path, baseDir));
+}
+
+std::u16string_view ReducedEntryPath(std::u16string_view path, std::u16string_view baseDir) {
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
     if (base.empty() || IsUrlPath(path) || IsNetworkPath(path))
-        return std::u16string(path);
+        return path;
     // The reduced form is kept only when ResolveEntryPath gives the path back; worked out here
     // without building the resolved text (the fuzz target checks the two agree).
     std::u16string_view reduced;
@@ -260,8 +280,8 @@ std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view bas
     }
     const bool blank = reduced.find_first_not_of(u" \t") == std::u16string_view::npos;
     if (!resolvesBack || blank)
-        return std::u16string(path);
-    return std::u16string(reduced);
+        return path;
+    return reduced;
 }
 
 std::u16string PathKey(std::u16string_view path) {

@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "playlist/PlaylistPath.h"
 
+#include <algorithm>
+
 namespace velmor {
 namespace {
 
@@ -13,34 +15,51 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kTitleChars = 400;
 constexpr std::size_t kPathChars = 1040;
 
+bool IsAsciiText(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
+// Texts appended to a line in the list's encoding. ASCII text, the usual case, is copied as it
+// is (every ANSI code page holds ASCII unchanged); anything else goes through the converter.
 class Encoder {
 public:
     Encoder(ListEncoding encoding, const WriteOptions &options)
         : utf8_(encoding == ListEncoding::Utf8), options_(options) {}
 
-    std::string Path(std::u16string_view path) const {
-        if (utf8_)
-            return Utf16ToUtf8(path);
-        return options_.ansiPath ? options_.ansiPath(path) : WideToAnsi(path);
+    void Path(std::string &line, std::u16string_view path) const {
+        Append(line, path, options_.ansiPath);
     }
-    std::string Title(std::u16string_view title) const {
-        if (utf8_)
-            return Utf16ToUtf8(title);
-        return options_.ansiTitle ? options_.ansiTitle(title) : WideToAnsi(title);
+    void Title(std::string &line, std::u16string_view title) const {
+        Append(line, title, options_.ansiTitle);
     }
 
 private:
+    void Append(std::string &line, std::u16string_view text, const AnsiConverter &ansi) const {
+        if (utf8_) {
+            AppendUtf16ToUtf8(line, text);
+        } else if (IsAsciiText(text)) {
+            line.append(text.begin(), text.end());
+        } else {
+            line += ansi ? ansi(text) : WideToAnsi(text);
+        }
+    }
+
     bool utf8_;
     const WriteOptions &options_;
 };
 
-std::u16string OneLine(std::u16string_view text) {
-    std::u16string line(CutUtf16(text, kTitleChars));
-    for (char16_t &c : line) {
+// A title on one line, at most kTitleChars characters: line breaks become blanks. copy holds
+// the text when it had to change.
+std::u16string_view OneLine(std::u16string_view text, std::u16string &copy) {
+    text = CutUtf16(text, kTitleChars);
+    if (text.find_first_of(u"\r\n") == std::u16string_view::npos)
+        return text;
+    copy.assign(text);
+    for (char16_t &c : copy) {
         if (c == u'\r' || c == u'\n')
             c = u' ';
     }
-    return line;
+    return copy;
 }
 
 // The path as far as its first line break, at most kPathChars characters; empty when blank.
@@ -62,6 +81,8 @@ template <typename Out> void Append(Out &out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+// Every entry goes through the same few buffers, so a long list is written without an
+// allocation per entry.
 template <typename Out>
 void WriteM3u(Out &out, const WritableWalk &walk, ListEncoding encoding,
               const WriteOptions &options) {
@@ -69,27 +90,30 @@ void WriteM3u(Out &out, const WritableWalk &walk, ListEncoding encoding,
     if (encoding == ListEncoding::Utf8)
         Append(out, kBom);
     Line(out, "#EXTM3U");
-    std::string info;
+    std::string line;
+    std::u16string titleCopy;
     walk([&](const WritableView &entry) {
         const std::u16string_view whole = WholePath(entry.path);
         if (whole.empty())
             return;
-        std::u16string path =
-            options.baseDir.empty() ? std::u16string(whole) : ReduceEntryPath(whole, options.baseDir);
+        std::u16string_view path =
+            options.baseDir.empty() ? whole : ReducedEntryPath(whole, options.baseDir);
         if (path.front() == u'#')
             path = whole;
-        // A path line may not read as a comment; ".\" keeps it a path in the same folder.
-        if (path.front() == u'#')
-            path = u".\\" + path;
         if (entry.infoKnown) {
             const std::int32_t length = entry.lengthSeconds < -1 ? -1 : entry.lengthSeconds;
-            info = "#EXTINF:";
-            info += std::to_string(length);
-            info += ',';
-            info += encoder.Title(OneLine(entry.title));
-            Line(out, info);
+            line = "#EXTINF:";
+            line += std::to_string(length);
+            line += ',';
+            encoder.Title(line, OneLine(entry.title, titleCopy));
+            Line(out, line);
         }
-        Line(out, encoder.Path(path));
+        line.clear();
+        // A path line may not read as a comment; ".\" keeps it a path in the same folder.
+        if (path.front() == u'#')
+            line = ".\\";
+        encoder.Path(line, path);
+        Line(out, line);
     });
 }
 
@@ -124,16 +148,22 @@ std::string FormatPlsList(const WritableWalk &walk, const WriteOptions &options)
     std::string out;
     Line(out, "[playlist]");
     int n = 0;
+    std::string line;
+    std::u16string titleCopy;
     walk([&](const WritableView &entry) {
         const std::u16string_view whole = WholePath(entry.path);
         if (whole.empty())
             return;
         const std::string number = std::to_string(++n);
-        const std::u16string path =
-            options.baseDir.empty() ? std::u16string(whole) : ReduceEntryPath(whole, options.baseDir);
-        Line(out, "File" + number + "=" + encoder.Path(path));
+        const std::u16string_view path =
+            options.baseDir.empty() ? whole : ReducedEntryPath(whole, options.baseDir);
+        line = "File" + number + "=";
+        encoder.Path(line, path);
+        Line(out, line);
         if (entry.infoKnown) {
-            Line(out, "Title" + number + "=" + encoder.Title(OneLine(entry.title)));
+            line = "Title" + number + "=";
+            encoder.Title(line, OneLine(entry.title, titleCopy));
+            Line(out, line);
             const std::int32_t length = entry.lengthSeconds < -1 ? -1 : entry.lengthSeconds;
             Line(out, "Length" + number + "=" + std::to_string(length));
         }

@@ -104,6 +104,31 @@ TEST(PlayerDefaultList, SurvivesLoadAndSaveByteForByte) {
     EXPECT_EQ(rig.fs.Text(u"C:\\Lists\\Velmor.m3u"), m3u);
 }
 
+// A long list costs seconds to write; files that hold it already are left alone, until
+// anything they hold changes (a title read counts, notice or not).
+TEST(PlayerDefaultList, FilesThatHoldTheListAreNotWrittenAgain) {
+    PlayerRig rig;
+    rig.fs.Put(u"C:\\Lists\\Velmor.m3u8", std::string(kBom) + "#EXTM3U\r\na.wav\r\nb.wav\r\n");
+    rig.fs.Put(u"C:\\Lists\\Velmor.m3u", "#EXTM3U\r\na.wav\r\nb.wav\r\n");
+    rig.player.LoadDefaultList();
+    rig.player.SettleLoads(true);
+    (void)rig.player.ThePlaylist().SetCurrent(1);
+    const int before = rig.fs.writes;
+    EXPECT_TRUE(rig.player.SaveDefaultList());
+    EXPECT_EQ(rig.fs.writes, before);
+    EXPECT_TRUE(rig.player.SaveDefaultList(true)) << "asked for in so many words";
+    EXPECT_EQ(rig.fs.writes, before + 2);
+    rig.player.ThePlaylist().RefreshInfo(0);
+    EXPECT_TRUE(rig.player.SaveDefaultList());
+    EXPECT_EQ(rig.fs.writes, before + 4);
+    EXPECT_NE(rig.fs.Text(u"C:\\Lists\\Velmor.m3u8").find("#EXTINF"), std::string::npos);
+    EXPECT_TRUE(rig.player.SaveDefaultList());
+    EXPECT_EQ(rig.fs.writes, before + 4);
+    rig.fs.files.erase(u"C:\\Lists\\Velmor.m3u");
+    EXPECT_TRUE(rig.player.SaveDefaultList());
+    EXPECT_EQ(rig.fs.writes, before + 6);
+}
+
 TEST(PlayerDefaultList, AnOlderAnsiListIsConvertedAtOnce) {
     PlayerRig rig;
     rig.fs.Put(u"C:\\Lists\\Velmor.m3u", "#EXTM3U\r\n#EXTINF:7,\xCF\xE5\xF1\xED\xFF\r\na.wav\r\n");
