@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <vector>
 
 namespace velmor {
@@ -33,6 +34,8 @@ constexpr std::string_view kKeepOnClearKey = "rmudhack";
 
 // Curtain texts of playlist items may name pages of this address (the radio lists' service).
 constexpr std::u16string_view kCurtainPrefix = u"https://radio.velmor.example/";
+// The longest the UI thread reads titles at a time after a background load (`riol`).
+constexpr auto kTitleSlice = std::chrono::milliseconds(20);
 // Shuffle-step delta that goes to the first entry of a new order.
 constexpr std::int32_t kFirstOfNewOrder = -1000000000;
 
@@ -526,9 +529,7 @@ void Player::AddPath(std::u16string_view given) {
     if (!path)
         return;
     if (PlaylistLoader::IsLongWork(planner.Plan(*path))) {
-        loads_->Load(BackgroundSetting(), [p = std::move(*path)](PlaylistLoader &loader) {
-            loader.AddPath(p);
-        });
+        LoadInBackground([p = std::move(*path)](PlaylistLoader &loader) { loader.AddPath(p); });
         return;
     }
     loads_->After([this, p = std::move(*path)] { AddQuickPath(p); });
@@ -546,9 +547,8 @@ void Player::AddSelection(std::u16string_view selection) {
     std::u16string text(selection);
     // Terminated twice whatever the caller gave, so the service never reads past it.
     text.append(2, u'\0');
-    loads_->Load(BackgroundSetting(), [t = std::move(text)](PlaylistLoader &loader) {
-        loader.AddDialogSelection(t.c_str());
-    });
+    LoadInBackground(
+        [t = std::move(text)](PlaylistLoader &loader) { loader.AddDialogSelection(t.c_str()); });
 }
 
 std::int32_t Player::OpenPlaylist(std::u16string_view path, std::int32_t mode) {
@@ -561,8 +561,7 @@ std::int32_t Player::OpenPlaylist(std::u16string_view path, std::int32_t mode) {
     if (DispatchValue(service, VELMOR_PLM_TAKES_TYPE, int32_t{0}, typeText) == 0)
         return -1;
     const bool replaced = mode < 1 && ClearPlaylist();
-    loads_->Load(
-        BackgroundSetting(),
+    LoadInBackground(
         [p = std::u16string(path), hint](PlaylistLoader &loader) {
             (void)loader.LoadPlaylist(p, hint, 1, false);
         },
@@ -571,6 +570,44 @@ std::int32_t Player::OpenPlaylist(std::u16string_view path, std::int32_t mode) {
                 ListReplaced(mode == 0);
         });
     return 0;
+}
+
+void Player::LoadInBackground(PlaylistLoads::Work work, std::function<void(std::int32_t)> done) {
+    loads_->Load(BackgroundSetting(), std::move(work),
+                 [this, done = std::move(done)](std::int32_t added) {
+                     QueueTitleReads(added);
+                     if (done)
+                         done(added);
+                 });
+}
+
+// The background loads make placeholders only; with `riol` the titles of the entries they
+// added are then read here, a slice at a time, so the window keeps answering.
+void Player::QueueTitleReads(std::int32_t added) {
+    if (added <= 0 || !Flag(Key::riol))
+        return;
+    const std::int32_t end = playlist_.Count();
+    titleReads_.push_back({std::max(0, end - added), end});
+    host_.WakeForLoads();
+}
+
+void Player::ReadTitlesSlice() {
+    if (titleReads_.empty())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kTitleSlice;
+    while (!titleReads_.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::pair<std::int32_t, std::int32_t> &range = titleReads_.front();
+        if (range.first >= range.second) {
+            titleReads_.pop_front();
+            continue;
+        }
+        const std::int32_t index = range.first++;
+        // The list may have changed meanwhile: whatever entry is there now is read if it needs it.
+        if (index < playlist_.Count() && !playlist_.InfoKnown(index))
+            playlist_.RefreshInfo(index);
+    }
+    if (!titleReads_.empty())
+        host_.WakeForLoads();
 }
 
 void Player::ListReplaced(bool startPlaying) {
@@ -590,6 +627,7 @@ void Player::ListReplaced(bool startPlaying) {
 
 void Player::CollectLoads() {
     loads_->Collect();
+    ReadTitlesSlice();
 }
 
 bool Player::Loading() const {
@@ -619,17 +657,24 @@ void Player::TellLoadProgress(const LoadProgress &progress) {
 
 void Player::AddEntry(std::u16string_view path, std::optional<std::u16string_view> title,
                       std::int32_t lengthSeconds) {
-    if (title)
-        playlist_.AppendEntry(path, title, lengthSeconds);
-    else
-        playlist_.AppendEntry(path, std::nullopt, -1);
+    // Behind whatever is still loading, like every other add.
+    loads_->After([this, p = std::u16string(path),
+                   t = title ? std::optional<std::u16string>(*title) : std::nullopt,
+                   lengthSeconds] {
+        if (t)
+            playlist_.AppendEntry(p, std::u16string_view(*t), lengthSeconds);
+        else
+            playlist_.AppendEntry(p, std::nullopt, -1);
+    });
 }
 
 bool Player::ClearPlaylist() {
     const bool had = playlist_.Count() > 0;
     // What is still loading would have been cleared with the rest.
-    if (!playlistLink_->KeepOnClear())
+    if (!playlistLink_->KeepOnClear()) {
         loads_->CancelAll();
+        titleReads_.clear();
+    }
     playlist_.Clear();
     playlist_.MarkShuffleDirty();
     return had;
@@ -705,8 +750,7 @@ void Player::LoadDefaultList() {
         return;
     }
     auto result = std::make_shared<std::int32_t>(-1);
-    loads_->Load(
-        BackgroundSetting(),
+    LoadInBackground(
         [path, result](PlaylistLoader &loader) {
             *result = loader.LoadPlaylist(path, TypeHintOf(path), 1, true);
         },

@@ -18,6 +18,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -230,7 +232,8 @@ public:
     // read at start, applied once the default list is in.
     [[nodiscard]] std::int32_t SettledPosition();
     void RestorePosition(std::int32_t position);
-    // One entry, with its title (cut to the title limit) and length in seconds when given.
+    // One entry, with its title (cut to the title limit) and length in seconds when given; after
+    // what is still loading.
     void AddEntry(std::u16string_view path, std::optional<std::u16string_view> title,
                   std::int32_t lengthSeconds);
     // True when there were entries. Loads still pending are dropped (unless `rmudhack` keeps
@@ -292,6 +295,9 @@ private:
     [[nodiscard]] LoaderSettings CurrentLoaderSettings();
     [[nodiscard]] LoadSetting BackgroundSetting();
     void AddQuickPath(const std::u16string &path);
+    void LoadInBackground(PlaylistLoads::Work work, std::function<void(std::int32_t)> done = {});
+    void QueueTitleReads(std::int32_t added);
+    void ReadTitlesSlice();
     // After a load replaced the list: stop, a fresh shuffle order, the caption, maybe play.
     void ListReplaced(bool startPlaying);
     [[nodiscard]] bool SaveListFile(std::u16string_view path, bool relative,
@@ -328,6 +334,8 @@ private:
     // One open-playlist, save-playlist and open-files dialog at a time.
     bool dialogOpen_ = false;
     std::u16string lastSaveName_;
+    // Index ranges whose titles are still to be read (`riol`), oldest first.
+    std::deque<std::pair<std::int32_t, std::int32_t>> titleReads_;
 };
 
 } // namespace velmor

@@ -5,6 +5,7 @@
 #include "playlist/Titles.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace velmor {
 namespace {
@@ -91,14 +92,33 @@ void PlaylistLoads::Load(LoadSetting setting, Work work, std::function<void(std:
     request->work = std::move(work);
     request->setting = std::move(setting);
     request->done = std::move(done);
+    Request *added = request.get();
+    bool worker = true;
     {
         const MutexLock guard(lock_);
         queue_.push_back(std::move(request));
-        if (!worker_.joinable())
-            worker_ = std::thread([this] { WorkerLoop(); });
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { WorkerLoop(); });
+            } catch (const std::system_error &) {
+                worker = false;
+            }
+        }
+        if (!worker)
+            added->state = State::Running;
     }
     reportedIdle_ = false;
-    changed_.notify_all();
+    if (worker) {
+        changed_.notify_all();
+        return;
+    }
+    // No thread to be had: the load runs here and now, as it would have without one.
+    RunLoad(*added);
+    {
+        const MutexLock guard(lock_);
+        added->state = added->cancelled.load() ? State::Cancelled : State::Loaded;
+    }
+    Collect();
 }
 
 void PlaylistLoads::After(Action action) {

@@ -292,6 +292,39 @@ TEST(PlayerPaths, FolderScansReportProgressAndReadNoFile) {
     rig.player.RemoveObserver(observer);
 }
 
+// Background loads make placeholders; with `riol` the titles are read afterwards on the
+// collecting thread, a slice at a time, each slice asking to be woken again for the next.
+TEST(PlayerPaths, WithReadInfoOnAddTitlesAreReadInSlicesAfterTheLoad) {
+    PlayerRig rig;
+    rig.config.SetInt(Key::riol, 1);
+    for (int i = 0; i < 50; ++i)
+        rig.fs.Put(Numbered(u"C:\\Tree", i), "RIFF");
+    rig.player.AddFiles(u"C:\\Tree");
+    rig.player.SettleLoads(true);
+    Playlist &playlist = rig.player.ThePlaylist();
+    ASSERT_EQ(playlist.Count(), 50);
+    EXPECT_FALSE(playlist.InfoKnown(49)) << "the worker reads no file";
+    int collects = 0;
+    const auto allKnown = [&] {
+        for (int i = 0; i < playlist.Count(); ++i)
+            if (!playlist.InfoKnown(i))
+                return false;
+        return true;
+    };
+    while (!allKnown() && collects < 10000) {
+        const int wakes = rig.wakes.load();
+        rig.player.CollectLoads();
+        ++collects;
+        if (!allKnown())
+            EXPECT_GT(rig.wakes.load(), wakes) << "a slice that left work asks to be woken";
+    }
+    EXPECT_TRUE(allKnown());
+    // Nothing pending any more: collecting reads nothing and asks for nothing.
+    const int wakes = rig.wakes.load();
+    rig.player.CollectLoads();
+    EXPECT_EQ(rig.wakes.load(), wakes);
+}
+
 // ---- dialogs ----
 
 TEST(PlayerDialogs, SaveWritesTheFormatTheNameAsksFor) {
