@@ -175,7 +175,6 @@ void PlaylistLoads::Stop() {
     worker_ = std::thread();
 }
 
-// The condition variable waits on the lock's own mutex, which the analysis cannot follow.
 void PlaylistLoads::WorkerLoop() {
     for (;;) {
         Request *next = nullptr;
@@ -231,7 +230,6 @@ void PlaylistLoads::RunLoad(Request &request) {
     request.result = std::move(list);
 }
 
-// Both waits use the lock's own mutex, which the analysis cannot follow.
 void PlaylistLoads::Apply(bool runActions, bool wait) {
     if (collecting_)
         return;
