@@ -262,18 +262,24 @@ std::u16string_view ReducedEntryPath(std::u16string_view path, std::u16string_vi
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
     if (base.empty() || IsUrlPath(path) || IsNetworkPath(path))
         return path;
-    // The reduced form is kept only when ResolveEntryPath gives the path back; worked out here
-    // without building the resolved text (the fuzz target checks the two agree).
+    // The reduced form is kept only when ResolveEntryPath gives the path back character for
+    // character (a list read back holds the very entries written: another letter case would
+    // name the same file but not the same entry); worked out here without building the resolved
+    // text (the fuzz target checks the two agree).
+    const char16_t separator = base.find(u'\\') == std::u16string_view::npos &&
+                                       base.find(u'/') != std::u16string_view::npos
+                                   ? u'/'
+                                   : u'\\';
     std::u16string_view reduced;
     bool resolvesBack = false;
-    if (path.size() > base.size() + 1 && IsPathSeparator(path[base.size()]) &&
-        SamePath(path.substr(0, base.size()), base)) {
+    if (path.size() > base.size() + 1 && path[base.size()] == separator &&
+        path.substr(0, base.size()) == base) {
         // Joined to the base again, unless it reads as absolute on its own.
         reduced = path.substr(base.size() + 1);
         resolvesBack = !reduced.empty() && !IsPathSeparator(reduced.front()) &&
                        !HasDriveLetter(reduced) && !IsUrlPath(reduced);
     } else if (HasDriveLetter(path) && HasDriveLetter(base) && path.size() > 2 &&
-               IsPathSeparator(path[2]) && FoldLetter(path[0]) == FoldLetter(base[0])) {
+               IsPathSeparator(path[2]) && path.substr(0, 2) == base.substr(0, 2)) {
         // Takes the base's drive again, unless it reads as a network path.
         reduced = path.substr(2);
         resolvesBack = !IsNetworkPath(reduced);
