@@ -6,7 +6,9 @@
 #   answered   from the launch until the main window answers WM_USER code 0
 #   full       from the launch until the entry count (code 124) reaches the size
 #   block      the longest the window took to answer one count request meanwhile
-#   close      from WM_CLOSE until the process has ended (the list is written on the way)
+#   close      from WM_CLOSE until the process has ended; the list files are written only
+#              when the list changed, so each size runs twice: as read ("list"), and with one
+#              entry added before the close ("changed", which writes both files again)
 #   memory     the peak and the final working set beyond the empty list's, per entry, against
 #              what the list must hold: the i686 entry record and the strings' heap blocks
 # The size 0 runs first and is the baseline of the same run. After every close the list the
@@ -76,8 +78,8 @@ with open(path, "rb") as f, open(path[:-1], "wb") as g:
 EOF
 }
 
-run_list() { # size run
-    local size=$1 out
+run_list() { # size mode
+    local size=$1 mode=${2:-keep} out
     fresh_folder
     if [[ $size -gt 0 ]]; then
         cp "$work/list-$size.m3u8" "$work/Velmor/Velmor.m3u8"
@@ -86,8 +88,8 @@ run_list() { # size run
     # The copy on disk first: a save at close must not wait for it to be written back.
     sync
     out=$("$rigcmd" exec "$rig" "$(win "$probe")" "$(win "$player")" "$class" "$size" \
-        "$start_timeout" "/CLASS=$class" /NOREG | tr -d '\r')
-    if [[ $size -gt 0 ]]; then
+        "$start_timeout" "$mode" "/CLASS=$class" /NOREG | tr -d '\r')
+    if [[ $size -gt 0 && $mode == keep ]]; then
         if cmp -s "$work/list-$size.m3u8" "$work/Velmor/Velmor.m3u8" &&
             cmp -s "$work/list-$size.m3u" "$work/Velmor/Velmor.m3u"; then
             out+=" same=1"
@@ -102,12 +104,14 @@ run_list() { # size run
 
 : >"$work/results"
 # A warm-up start (Wine maps its own libraries the first time).
-run_list 0 >/dev/null
+run_list 0 keep >/dev/null
 for size in 0 $sizes; do
     [[ $size -gt 0 ]] && make_list "$size"
     for ((i = 0; i < runs; ++i)); do
         echo "list $size need=$(cat "$work/list-$size.need" 2>/dev/null || echo 0) $(run_list "$size")" \
             >>"$work/results"
+        [[ $size -gt 0 ]] &&
+            echo "changed $size need=0 $(run_list "$size" change)" >>"$work/results"
     done
 done
 
@@ -131,7 +135,7 @@ EOF
         # The watcher is ready once it has written its first line.
         for _ in $(seq 1 200); do [[ -s $work/inotify ]] && break; sleep 0.05; done
         out=$("$rigcmd" exec "$rig" "$(win "$probe")" "$(win "$player")" "$class" \
-            "$folder_files" "$start_timeout" "/CLASS=$class" /NOREG /ADD "\"$(win "$tree")\"" |
+            "$folder_files" "$start_timeout" keep "/CLASS=$class" /NOREG /ADD "\"$(win "$tree")\"" |
             tr -d '\r')
         kill -INT "$watcher"
         wait "$watcher" || true

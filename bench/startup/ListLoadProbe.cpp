@@ -2,9 +2,10 @@
 // window answers WM_USER code 0, the longest time the window then takes to answer while the
 // list loads (code 124, the entry count, asked over and over), until the count reaches the
 // expected number, the process's memory at that moment, and the time from WM_CLOSE until the
-// process has ended. Prints one line of name=value figures. Run inside the Wine rig by
-// bench/playlist_bench.sh.
-//   ListLoadProbe.exe EXE CLASS EXPECTED_COUNT START_TIMEOUT_MS [ARGUMENTS...]
+// process has ended. With MODE "change" one entry is added before the close, so the close
+// writes the list files again ("keep" leaves the list as it was read). Prints one line of
+// name=value figures. Run inside the Wine rig by bench/playlist_bench.sh.
+//   ListLoadProbe.exe EXE CLASS EXPECTED_COUNT START_TIMEOUT_MS MODE [ARGUMENTS...]
 #include <windows.h>
 #include <psapi.h>
 
@@ -53,14 +54,16 @@ BOOL CALLBACK FindOwnWindow(HWND window, LPARAM parameter) noexcept {
 }
 
 constexpr LPARAM kCountCode = 124;
+constexpr ULONG_PTR kAddFileWide = 1100;
 // A ping that takes longer than this counts as a hang and ends the run.
 constexpr UINT kPingTimeoutMs = 30000;
 
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
-    if (argc < 5) {
-        std::fputs("usage: ListLoadProbe.exe EXE CLASS EXPECTED_COUNT START_TIMEOUT_MS [ARGS...]\n",
+    if (argc < 6) {
+        std::fputs("usage: ListLoadProbe.exe EXE CLASS EXPECTED_COUNT START_TIMEOUT_MS keep|change "
+                   "[ARGS...]\n",
                    stderr);
         return 2;
     }
@@ -68,8 +71,9 @@ int wmain(int argc, wchar_t **argv) {
     const wchar_t *className = argv[2];
     const long expected = std::wcstol(argv[3], nullptr, 10);
     const double startTimeoutMs = std::wcstod(argv[4], nullptr);
+    const bool change = std::wcscmp(argv[5], L"change") == 0;
     std::wstring commandLine = L"\"" + exe + L"\"";
-    for (int i = 5; i < argc; ++i)
+    for (int i = 6; i < argc; ++i)
         commandLine += L" " + std::wstring(argv[i]);
     const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1);
 
@@ -139,6 +143,15 @@ int wmain(int argc, wchar_t **argv) {
     memory.cb = sizeof(memory);
     GetProcessMemoryInfo(process.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&memory),
                          sizeof(memory));
+
+    if (change) {
+        static const wchar_t kAdded[] = L"D:\\Music\\one more.mp3";
+        COPYDATASTRUCT data{kAddFileWide, sizeof kAdded, const_cast<wchar_t *>(kAdded)};
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(search.found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                SMTO_NORMAL, kPingTimeoutMs, &answer) == 0 || answer != 1)
+            return fail("the player took no further entry");
+    }
 
     const double closeStart = clock.Ms();
     PostMessageW(search.found, WM_CLOSE, 0, 0);
