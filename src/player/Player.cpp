@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
+#include <thread>
 #include <chrono>
 #include <vector>
 
@@ -712,13 +714,18 @@ void Player::MarkUnread(const std::u16string *prefix) {
 }
 
 bool Player::SaveListFile(std::u16string_view path, bool relative, std::u16string_view baseDir) {
+    return SaveListFile(path, relative, baseDir, WritableWalkOf(playlist_));
+}
+
+bool Player::SaveListFile(std::u16string_view path, bool relative, std::u16string_view baseDir,
+                          const WritableWalk &walk) {
     WriteOptions options;
     options.baseDir = std::u16string(baseDir);
     // Names the code page cannot hold are written in their short form, which it can.
     options.ansiPath = [this](std::u16string_view p) {
         return ToAnsiPath(p, [this](std::u16string_view q) { return fs_.ShortPath(q); });
     };
-    return SavePlaylistFile(fs_, path, WritableWalkOf(playlist_), relative, std::move(options));
+    return SavePlaylistFile(fs_, path, walk, relative, std::move(options));
 }
 
 bool Player::SaveDefaultList(bool evenUnchanged) {
@@ -730,8 +737,23 @@ bool Player::SaveDefaultList(bool evenUnchanged) {
     if (!evenUnchanged && savedRevision_ == revision && fs_.FileExists(files_.m3u8) &&
         fs_.FileExists(files_.m3u))
         return true;
-    const bool wroteM3u8 = SaveListFile(files_.m3u8, true, files_.baseDir);
-    const bool wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir);
+    // Both files at once, the ANSI copy on a second thread: a long list costs seconds each. The
+    // lock is held throughout, so the entries the views read stay as they are.
+    const Playlist::Guard guard(playlist_);
+    const std::vector<WritableView> views = WritableViewsOf(playlist_);
+    const WritableWalk walk = WalkOf(std::span<const WritableView>(views));
+    bool wroteM3u = false;
+    std::thread copy;
+    try {
+        copy = std::thread([&] { wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir, walk); });
+    } catch (const std::system_error &) {
+        // No thread to be had: one after the other.
+    }
+    const bool wroteM3u8 = SaveListFile(files_.m3u8, true, files_.baseDir, walk);
+    if (copy.joinable())
+        copy.join();
+    else
+        wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir, walk);
     if (wroteM3u8 && wroteM3u)
         savedRevision_ = revision;
     return wroteM3u8 && wroteM3u;

@@ -14,6 +14,7 @@
 #include "player/PlaylistLoads.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistLoader.h"
+#include "playlist/PlaylistWriters.h"
 #include "playlist/Titles.h"
 
 #include <array>
@@ -302,6 +303,8 @@ private:
     void ListReplaced(bool startPlaying);
     [[nodiscard]] bool SaveListFile(std::u16string_view path, bool relative,
                                     std::u16string_view baseDir);
+    [[nodiscard]] bool SaveListFile(std::u16string_view path, bool relative,
+                                    std::u16string_view baseDir, const WritableWalk &walk);
     void TellLoadProgress(const LoadProgress &progress);
     [[nodiscard]] std::u16string DialogFolder();
     void RememberDialogFolder(std::u16string_view chosen);

@@ -43,4 +43,11 @@ WritableWalk WritableWalkOf(const Playlist &playlist) {
     };
 }
 
+std::vector<WritableView> WritableViewsOf(const Playlist &playlist) {
+    std::vector<WritableView> views;
+    views.reserve(static_cast<std::size_t>(playlist.Count()));
+    WritableWalkOf(playlist)([&views](const WritableView &view) { views.push_back(view); });
+    return views;
+}
+
 } // namespace velmor

@@ -160,7 +160,8 @@ public:
         if (utf8_) {
             AppendUtf8ToUtf16(out, text);
         } else if (ascii) {
-            out.append(text.begin(), text.end());
+            out.resize(text.size());
+            std::copy(text.begin(), text.end(), out.begin());
         } else {
             out = AnsiToWide(text);
         }

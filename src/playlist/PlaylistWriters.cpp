@@ -38,7 +38,10 @@ private:
         if (utf8_) {
             AppendUtf16ToUtf8(line, text);
         } else if (IsAsciiText(text)) {
-            line.append(text.begin(), text.end());
+            const std::size_t at = line.size();
+            line.resize(at + text.size());
+            for (std::size_t k = 0; k < text.size(); ++k)
+                line[at + k] = static_cast<char>(text[k]);
         } else {
             line += ansi ? ansi(text) : WideToAnsi(text);
         }
@@ -124,6 +127,13 @@ WritableWalk WalkOf(std::span<const WritableEntry> entries) {
         for (const WritableEntry &entry : entries)
             visit({entry.path, entry.title, entry.lengthSeconds, entry.infoKnown,
                    entry.repeatCount});
+    };
+}
+
+WritableWalk WalkOf(std::span<const WritableView> views) {
+    return [views](const std::function<void(const WritableView &)> &visit) {
+        for (const WritableView &view : views)
+            visit(view);
     };
 }
 

@@ -38,6 +38,7 @@ struct WritableView {
 using WritableWalk = std::function<void(const std::function<void(const WritableView &)> &)>;
 // A walk over entries held in a span (which must outlive the walk).
 [[nodiscard]] WritableWalk WalkOf(std::span<const WritableEntry> entries);
+[[nodiscard]] WritableWalk WalkOf(std::span<const WritableView> views);
 
 // How a path or title becomes ANSI bytes. The player passes its ANSI path rule (the short
 // form for names the code page cannot hold); the default is the plain conversion.
