@@ -54,8 +54,8 @@ bool SameEntries(const std::vector<WritableEntry> &a, const std::vector<Writable
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].infoKnown != b[i].infoKnown || (texts && a[i].path != b[i].path))
             return false;
-        if (a[i].infoKnown && (a[i].lengthSeconds != b[i].lengthSeconds ||
-                               (texts && a[i].title != b[i].title)))
+        if (a[i].infoKnown &&
+            (a[i].lengthSeconds != b[i].lengthSeconds || (texts && a[i].title != b[i].title)))
             return false;
     }
     return true;
@@ -66,8 +66,8 @@ std::vector<WritableEntry> WriteAndRead(const std::vector<WritableEntry> &entrie
     WriteOptions options;
     options.baseDir = std::u16string(base);
     const std::string text = FormatM3uList(entries, encoding, options);
-    return Entries(Read({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()},
-                        encoding, base));
+    return Entries(
+        Read({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()}, encoding, base));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // name=value figures. Run inside the Wine rig by bench/playlist_bench.sh.
 //   ListLoadProbe.exe EXE CLASS EXPECTED_COUNT START_TIMEOUT_MS MODE [ARGUMENTS...]
 #include <windows.h>
+
 #include <psapi.h>
 
 #include <algorithm>
@@ -149,7 +150,8 @@ int wmain(int argc, wchar_t **argv) {
         COPYDATASTRUCT data{kAddFileWide, sizeof kAdded, const_cast<wchar_t *>(kAdded)};
         DWORD_PTR answer = 0;
         if (SendMessageTimeoutW(search.found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                                SMTO_NORMAL, kPingTimeoutMs, &answer) == 0 || answer != 1)
+                                SMTO_NORMAL, kPingTimeoutMs, &answer) == 0 ||
+            answer != 1)
             return fail("the player took no further entry");
     }
 

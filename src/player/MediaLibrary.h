@@ -12,7 +12,7 @@ namespace velmor {
 namespace library {
 // Message 1024 + 4096, sent to the library window.
 inline constexpr std::uint32_t kRequestMessage = 5120;
-inline constexpr std::uint32_t kMenuCommand = 261; // wParam: command - 45000
+inline constexpr std::uint32_t kMenuCommand = 261;  // wParam: command - 45000
 inline constexpr std::uint32_t kPassThrough = 2304; // code 639's value
 inline constexpr std::uint32_t kQuery = 2305;       // code 640
 inline constexpr std::uint32_t kRate = 2306;        // wParam: pointer to {index, rating}

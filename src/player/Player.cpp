@@ -22,9 +22,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <system_error>
 #include <thread>
-#include <chrono>
 #include <vector>
 
 namespace velmor {
@@ -226,7 +226,8 @@ public:
 
     void ListReplaced(bool startPlaying) override { player_.ListReplaced(startPlaying); }
     std::int32_t TrackCount(std::u16string_view drivePath) override {
-        const std::optional<std::u16string> value = player_.host_.ExtendedInfo(drivePath, u"ntracks");
+        const std::optional<std::u16string> value =
+            player_.host_.ExtendedInfo(drivePath, u"ntracks");
         if (!value)
             return 0;
         const std::string digits = Utf16ToUtf8(*value);
@@ -245,8 +246,7 @@ private:
 Player::Player(const PlayerContext &context)
     : config_(context.config), ini_(context.ini), fs_(context.fs), host_(context.host),
       files_(context.files), listFiles_(context.listFiles), dialogs_(context.dialogs),
-      playlist_(random_),
-      playlistLink_(std::make_unique<PlaylistLink>(*this)),
+      playlist_(random_), playlistLink_(std::make_unique<PlaylistLink>(*this)),
       titleLink_(std::make_unique<TitleLink>(*this)),
       titleSource_(std::make_unique<PlayerTitleSource>(*titleLink_)),
       playbackLink_(std::make_unique<PlaybackLink>(*this)),
@@ -279,9 +279,9 @@ void Player::StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock
                                   PlaybackSeams &seams) {
     if (controller_)
         return;
-    controller_ = std::make_unique<PlaybackController>(PlaybackLinks{
-        backend, playbackPlaylist_, *playbackLink_, *playbackLink_, clock, *playbackSettings_,
-        seams});
+    controller_ = std::make_unique<PlaybackController>(
+        PlaybackLinks{backend, playbackPlaylist_, *playbackLink_, *playbackLink_, clock,
+                      *playbackSettings_, seams});
 }
 
 void Player::StopPlaybackControl() {
@@ -563,14 +563,12 @@ std::int32_t Player::OpenPlaylist(std::u16string_view path, std::int32_t mode) {
     if (DispatchValue(service, VELMOR_PLM_TAKES_TYPE, int32_t{0}, typeText) == 0)
         return -1;
     const bool replaced = mode < 1 && ClearPlaylist();
-    LoadInBackground(
-        [p = std::u16string(path), hint](PlaylistLoader &loader) {
-            (void)loader.LoadPlaylist(p, hint, 1, false);
-        },
-        [this, replaced, mode](std::int32_t) {
-            if (replaced)
-                ListReplaced(mode == 0);
-        });
+    LoadInBackground([p = std::u16string(path), hint](
+                         PlaylistLoader &loader) { (void)loader.LoadPlaylist(p, hint, 1, false); },
+                     [this, replaced, mode](std::int32_t) {
+                         if (replaced)
+                             ListReplaced(mode == 0);
+                     });
     return 0;
 }
 
@@ -745,7 +743,8 @@ bool Player::SaveDefaultList(bool evenUnchanged) {
     bool wroteM3u = false;
     std::thread copy;
     try {
-        copy = std::thread([&] { wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir, walk); });
+        copy =
+            std::thread([&] { wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir, walk); });
     } catch (const std::system_error &) {
         // No thread to be had: one after the other.
     }
@@ -820,8 +819,9 @@ int Player::OpenPlaylistDialog(std::int32_t mode) {
     request.kind = FileDialogKind::OpenFile;
     request.title = host_.String(mode == 1 ? kAddPlaylistTitle : kOpenPlaylistTitle);
     if (written > 0)
-        request.filter.assign(filter.data(),
-                              std::min<std::size_t>(filter.size(), static_cast<std::size_t>(written) + 1));
+        request.filter.assign(
+            filter.data(),
+            std::min<std::size_t>(filter.size(), static_cast<std::size_t>(written) + 1));
     request.defaultExtension = u"pls";
     request.folder = DialogFolder();
     request.capacity = kPlaylistNameChars;
@@ -896,8 +896,8 @@ void Player::OpenFilesDialog() {
         return;
     const std::size_t zero = chosen->find(u'\0');
     const std::u16string first = chosen->substr(0, zero);
-    const bool many = zero != std::u16string::npos && zero + 1 < chosen->size() &&
-                      (*chosen)[zero + 1] != u'\0';
+    const bool many =
+        zero != std::u16string::npos && zero + 1 < chosen->size() && (*chosen)[zero + 1] != u'\0';
     RememberDialogFolder(many ? first + u"\\" : first);
     (void)ClearPlaylist();
     if (many) {
@@ -914,7 +914,8 @@ void Player::OpenFilesDialog() {
 void Player::AddBookmark(std::string_view ansiPath, std::string_view ansiTitle) {
     if (files_.bookmarks.empty())
         return;
-    std::vector<std::uint8_t> bytes = fs_.ReadFile(files_.bookmarks).value_or(std::vector<std::uint8_t>{});
+    std::vector<std::uint8_t> bytes =
+        fs_.ReadFile(files_.bookmarks).value_or(std::vector<std::uint8_t>{});
     const std::string added = FormatBookmark(ansiPath, ansiTitle);
     bytes.insert(bytes.end(), added.begin(), added.end());
     if (!fs_.WriteFileReplacing(files_.bookmarks, bytes))

@@ -151,8 +151,7 @@ public:
     [[nodiscard]] MediaLibrary &Library() { return library_; }
 
     // backend, clock and seams must outlive StopPlaybackControl.
-    void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock,
-                              PlaybackSeams &seams);
+    void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock, PlaybackSeams &seams);
     // Stops playback; the controller is gone afterwards (decoding has stopped).
     void StopPlaybackControl();
 

@@ -68,8 +68,8 @@ private:
 
 PlaylistLoads::PlaylistLoads(Playlist &playlist, RandomSource &random, std::function<void()> wake,
                              std::function<void(const LoadProgress &)> progress)
-    : playlist_(playlist), random_(random), wake_(std::move(wake)),
-      progress_(std::move(progress)) {}
+    : playlist_(playlist), random_(random), wake_(std::move(wake)), progress_(std::move(progress)) {
+}
 
 PlaylistLoads::~PlaylistLoads() {
     CancelAll();

@@ -169,8 +169,8 @@ void PlaylistLoader::AddPath(std::u16string_view given) {
         }
         for (std::int32_t n = 1; n <= tracks; ++n) {
             const std::string number = std::to_string(n);
-            target_.Append(path + u"," + std::u16string(number.begin(), number.end()),
-                           std::nullopt, -1, {}, false);
+            target_.Append(path + u"," + std::u16string(number.begin(), number.end()), std::nullopt,
+                           -1, {}, false);
         }
         return;
     }
@@ -194,7 +194,8 @@ void PlaylistLoader::AddPath(std::u16string_view given) {
         ReadReferenceFile(path, 1);
         return;
     }
-    if (sniffed != SniffedType::None && LoadPlaylist(path, SniffedTypeHint(sniffed), 1, false) != -1)
+    if (sniffed != SniffedType::None &&
+        LoadPlaylist(path, SniffedTypeHint(sniffed), 1, false) != -1)
         return;
     target_.Append(path, std::nullopt, -1, {}, false);
 }
@@ -221,8 +222,8 @@ std::int32_t PlaylistLoader::LoadPlaylist(std::u16string_view path, std::u16stri
         // being read.
         std::u16string file = settings_.downloadFile;
         if (downloads_ > 0)
-            file += u"." + std::u16string(1, static_cast<char16_t>(u'0' + downloads_ % 10)) +
-                    u".tmp";
+            file +=
+                u"." + std::u16string(1, static_cast<char16_t>(u'0' + downloads_ % 10)) + u".tmp";
         std::int32_t result = 1;
         open_.push_back(key);
         ++downloads_;

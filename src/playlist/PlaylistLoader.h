@@ -80,11 +80,11 @@ protected:
 };
 
 struct LoaderSettings {
-    std::u16string listBase;          // `m3ubase`: relative entries of the default list
-    std::int32_t rofiob = 0;          // bit 0: sort folder scans by path; bit 1: no subfolders
-    std::u16string curtainPrefix;     // addresses a curtain text may begin with
+    std::u16string listBase;      // `m3ubase`: relative entries of the default list
+    std::int32_t rofiob = 0;      // bit 0: sort folder scans by path; bit 1: no subfolders
+    std::u16string curtainPrefix; // addresses a curtain text may begin with
     std::vector<std::string> inputExtensions; // of the loaded input plug-ins, without dots
-    std::u16string downloadFile;      // the temporary download file of playlist addresses
+    std::u16string downloadFile;              // the temporary download file of playlist addresses
 };
 
 // Any of the pointers may be null: no service means no playlist type is taken; no resolver

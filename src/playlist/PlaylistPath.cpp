@@ -111,8 +111,7 @@ std::u16string PathExtension(std::u16string_view path) {
     std::u16string_view extension = plain(path);
     if (IsUrlPath(path)) {
         std::u16string_view rest = path;
-        while (extension.empty() ||
-               extension.find_first_of(u"?&=") != std::u16string_view::npos) {
+        while (extension.empty() || extension.find_first_of(u"?&=") != std::u16string_view::npos) {
             const std::size_t question = rest.rfind(u'?');
             if (question == std::u16string_view::npos)
                 break;
@@ -134,8 +133,10 @@ SniffedType SniffPlaylist(std::span<const std::uint8_t> head) {
         SniffedType type;
     };
     static constexpr Magic kMagic[] = {
-        {"[Reference]", SniffedType::Reference}, {"[playlist]", SniffedType::Pls},
-        {"#EXTM3U", SniffedType::M3u},           {"<ASX", SniffedType::Asx},
+        {"[Reference]", SniffedType::Reference},
+        {"[playlist]", SniffedType::Pls},
+        {"#EXTM3U", SniffedType::M3u},
+        {"<ASX", SniffedType::Asx},
         {"<?wpl", SniffedType::Wpl},
     };
     const std::string_view text(reinterpret_cast<const char *>(head.data()),
@@ -182,9 +183,8 @@ std::u16string JoinEntryPath(std::u16string_view folder, std::u16string_view nam
         return std::u16string(name);
     // A folder written with '/' only (host paths of the native build) keeps its separator.
     const char16_t separator =
-        folder.find(u'\\') == std::u16string_view::npos && folder.find(u'/') != folder.npos
-            ? u'/'
-            : u'\\';
+        folder.find(u'\\') == std::u16string_view::npos && folder.find(u'/') != folder.npos ? u'/'
+                                                                                            : u'\\';
     std::u16string joined(folder);
     if (!IsPathSeparator(joined.back()))
         joined.push_back(separator);

@@ -61,7 +61,8 @@ public:
             }
             const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(begin_);
             const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(end_);
-            const auto stop = std::find_if(first, last, [](char c) { return c == '\n' || c == '\r'; });
+            const auto stop =
+                std::find_if(first, last, [](char c) { return c == '\n' || c == '\r'; });
             if (stop != last) {
                 const std::size_t at = static_cast<std::size_t>(stop - buffer_.begin());
                 const std::string_view found(buffer_.data() + begin_, at - begin_);
@@ -108,8 +109,8 @@ private:
             begin_ = 0;
         }
         const std::size_t room = std::min(kRead, kCapacity - end_);
-        const std::size_t got = source_.Read(
-            std::span(reinterpret_cast<std::uint8_t *>(buffer_.data()) + end_, room));
+        const std::size_t got =
+            source_.Read(std::span(reinterpret_cast<std::uint8_t *>(buffer_.data()) + end_, room));
         if (got == 0 || got > room)
             eof_ = true;
         else

@@ -125,8 +125,8 @@ void WriteM3u(Out &out, const WritableWalk &walk, ListEncoding encoding,
 WritableWalk WalkOf(std::span<const WritableEntry> entries) {
     return [entries](const std::function<void(const WritableView &)> &visit) {
         for (const WritableEntry &entry : entries)
-            visit({entry.path, entry.title, entry.lengthSeconds, entry.infoKnown,
-                   entry.repeatCount});
+            visit(
+                {entry.path, entry.title, entry.lengthSeconds, entry.infoKnown, entry.repeatCount});
     };
 }
 
@@ -194,8 +194,7 @@ SaveFormat SaveFormatFor(std::u16string_view path) {
 }
 
 bool SavePlaylistFile(FileSystem &fs, std::u16string_view path,
-                      std::span<const WritableEntry> entries, bool relative,
-                      WriteOptions options) {
+                      std::span<const WritableEntry> entries, bool relative, WriteOptions options) {
     return SavePlaylistFile(fs, path, WalkOf(entries), relative, std::move(options));
 }
 

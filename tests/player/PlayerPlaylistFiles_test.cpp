@@ -363,8 +363,7 @@ TEST(PlayerDialogs, OpenPlaylistReplacesTheListAndStops) {
     rig.dialogs.answers = {u"C:\\L\\new.pls"};
     EXPECT_EQ(rig.player.OpenPlaylistDialog(-1), 1);
     rig.player.SettleLoads(true);
-    EXPECT_EQ(Paths(rig.player),
-              (std::vector<std::u16string>{u"C:\\L\\n1.wav", u"C:\\L\\n2.wav"}));
+    EXPECT_EQ(Paths(rig.player), (std::vector<std::u16string>{u"C:\\L\\n1.wav", u"C:\\L\\n2.wav"}));
     EXPECT_EQ(rig.player.Status(), PlayStatus::Stopped);
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
     EXPECT_EQ(rig.dialogs.asked[0].defaultExtension, u"pls");
@@ -390,8 +389,8 @@ TEST(PlayerDialogs, OpenFilesReplacesTheListAndPlaysTheFirst) {
     rig.dialogs.answers = {std::u16string(u"C:\\M\0a.wav\0list.m3u\0", 20)};
     rig.player.OpenFilesDialog();
     rig.player.SettleLoads(true);
-    EXPECT_EQ(Paths(rig.player), (std::vector<std::u16string>{u"C:\\M\\a.wav", u"C:\\M\\c.wav",
-                                                              u"C:\\M\\d.wav"}));
+    EXPECT_EQ(Paths(rig.player),
+              (std::vector<std::u16string>{u"C:\\M\\a.wav", u"C:\\M\\c.wav", u"C:\\M\\d.wav"}));
     EXPECT_EQ(rig.Module().played, std::vector<std::u16string>{u"C:\\M\\a.wav"});
     EXPECT_EQ(rig.dialogs.asked.at(0).kind, FileDialogKind::OpenFiles);
 }

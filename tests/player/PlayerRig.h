@@ -57,7 +57,8 @@ public:
 private:
     class Owned final : public ByteSource {
     public:
-        explicit Owned(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), source_(bytes_) {}
+        explicit Owned(std::vector<std::uint8_t> bytes)
+            : bytes_(std::move(bytes)), source_(bytes_) {}
         std::size_t Read(std::span<std::uint8_t> into) override { return source_.Read(into); }
 
     private:
@@ -171,8 +172,7 @@ struct PlayerRig final : PlayerHost {
     bool InputFileInfo(std::u16string_view, bool, std::u16string &, int32_t &) override {
         return false;
     }
-    std::optional<std::u16string> ExtendedInfo(std::u16string_view,
-                                               std::u16string_view) override {
+    std::optional<std::u16string> ExtendedInfo(std::u16string_view, std::u16string_view) override {
         return std::nullopt;
     }
     Dispatchable *TitleFormatter() override { return nullptr; }

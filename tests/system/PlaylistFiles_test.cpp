@@ -124,8 +124,8 @@ protected:
     }
     void InstallTestPlugin(const wchar_t *name) const {
         const std::wstring from = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), name);
-        ASSERT_TRUE(CopyFileW(from.c_str(), Folder().Path(std::wstring(L"Plugins\\") + name).c_str(),
-                              FALSE))
+        ASSERT_TRUE(CopyFileW(from.c_str(),
+                              Folder().Path(std::wstring(L"Plugins\\") + name).c_str(), FALSE))
             << "cannot copy " << ToUtf8(from);
     }
     StartOptions PluginOptions() const {
@@ -187,7 +187,8 @@ TEST_F(LongLists, DefaultListLoadsWhileTheWindowAnswersAndComesBackUnchanged) {
 TEST_F(LongLists, FolderTreeIsScannedInNameOrder) {
     std::vector<std::wstring> expected;
     for (int d = 0; d < 20; ++d) {
-        const std::wstring folder = L"tree\\d" + std::wstring(d < 10 ? L"0" : L"") + std::to_wstring(d);
+        const std::wstring folder =
+            L"tree\\d" + std::wstring(d < 10 ? L"0" : L"") + std::to_wstring(d);
         for (int f = 0; f < 30; ++f)
             expected.push_back(Put(folder + L"\\t" + std::wstring(f < 10 ? L"0" : L"") +
                                        std::to_wstring(f) + L".wav",
@@ -227,14 +228,17 @@ TEST_F(HostileInputs, ListsAndTreesEndWithWhatCanBeRead) {
         ASSERT_TRUE(WriteFile(file, tail, sizeof tail - 1, &written, nullptr));
         CloseHandle(file);
     }
-    const std::wstring pls = Put(L"lists\\huge.pls", "[playlist]\r\nNumberOfEntries=2147483647\r\n"
-                                                     "File1=p1.wav\r\nFile3=p3.wav\r\nVersion=2\r\n");
+    const std::wstring pls =
+        Put(L"lists\\huge.pls", "[playlist]\r\nNumberOfEntries=2147483647\r\n"
+                                "File1=p1.wav\r\nFile3=p3.wav\r\nVersion=2\r\n");
     const std::wstring self = Put(L"lists\\self.m3u", "self.m3u\r\ns1.wav\r\n");
     const std::wstring x = Put(L"lists\\x.m3u", "y.m3u\r\nx1.wav\r\n");
     Put(L"lists\\y.m3u", "x.m3u\r\ny1.wav\r\n");
     std::string garbage;
     for (int i = 0; i < 20000; ++i)
-        garbage.push_back(i % 40 == 39 ? '\n' : i % 7 == 0 ? '\x01' : static_cast<char>(0x80 + i % 128));
+        garbage.push_back(i % 40 == 39 ? '\n'
+                          : i % 7 == 0 ? '\x01'
+                                       : static_cast<char>(0x80 + i % 128));
     const std::wstring binary = Put(L"lists\\garbage.m3u", garbage);
     // A shortcut whose target is the shortcut itself.
     const std::wstring shortcut = Folder().Path(L"lists\\self.lnk");
@@ -244,8 +248,8 @@ TEST_F(HostileInputs, ListsAndTreesEndWithWhatCanBeRead) {
         ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                                IID_IShellLinkW, reinterpret_cast<void **>(&link))));
         IPersistFile *persist = nullptr;
-        ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile,
-                                                   reinterpret_cast<void **>(&persist))));
+        ASSERT_TRUE(
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&persist))));
         link->SetPath(shortcut.c_str());
         EXPECT_TRUE(SUCCEEDED(persist->Save(shortcut.c_str(), TRUE)));
         persist->Release();
@@ -262,9 +266,9 @@ TEST_F(HostileInputs, ListsAndTreesEndWithWhatCanBeRead) {
         Add(w, path);
     const std::wstring lists = Folder().Path(L"lists\\");
     const std::vector<std::wstring> expected = {
-        lists + L"first.wav", lists + L"last.wav", lists + L"p1.wav", lists + L"p3.wav",
-        lists + L"s1.wav",    lists + L"y1.wav",   lists + L"x1.wav", tree + L"\\a\\1.wav",
-        tree + L"\\a\\b\\2.wav"};
+        lists + L"first.wav", lists + L"last.wav",  lists + L"p1.wav",
+        lists + L"p3.wav",    lists + L"s1.wav",    lists + L"y1.wav",
+        lists + L"x1.wav",    tree + L"\\a\\1.wav", tree + L"\\a\\b\\2.wav"};
     ASSERT_TRUE(WaitForCount(w, static_cast<LRESULT>(expected.size()), 60000))
         << "count " << SendCode(w, kCountCode).value;
     EXPECT_EQ(EntryFiles(w), expected);
@@ -302,8 +306,9 @@ TEST_F(PlaylistDialogs, SaveOpenAndOpenFilesGoThroughTheSeam) {
     EXPECT_EQ(EntryFiles(w), (std::vector<std::wstring>{music + L"\\x.wav", music + L"\\y.wav"}));
 
     Command(w, kOpenFiles);
-    ASSERT_TRUE(WaitUntil([&] { return EntryFiles(w) == std::vector<std::wstring>{a, b}; }))
-        << ToUtf8(EntryFiles(w).empty() ? L"" : EntryFiles(w)[0]);
+    ASSERT_TRUE(WaitUntil([&] {
+        return EntryFiles(w) == std::vector<std::wstring>{a, b};
+    })) << ToUtf8(EntryFiles(w).empty() ? L"" : EntryFiles(w)[0]);
 
     // The answers are used up: the dialog counts as cancelled and nothing is written.
     Command(w, kSavePlaylist);
@@ -316,7 +321,8 @@ TEST_F(PlaylistDialogs, SaveOpenAndOpenFilesGoThroughTheSeam) {
     EXPECT_TRUE(saves[2].ends_with("\t")) << "cancelled: " << saves[2];
     const std::vector<std::string> opens = Dialogs("openfile\t");
     ASSERT_EQ(opens.size(), 1u);
-    EXPECT_TRUE(opens[0].starts_with("openfile\tОткрыть список\t" + ToUtf8(music) + "\t")) << opens[0];
+    EXPECT_TRUE(opens[0].starts_with("openfile\tОткрыть список\t" + ToUtf8(music) + "\t"))
+        << opens[0];
     const std::vector<std::string> many = Dialogs("openfiles");
     ASSERT_EQ(many.size(), 1u);
     EXPECT_TRUE(many[0].starts_with("openfiles\tОткрыть файл(ы)\t")) << many[0];
@@ -383,9 +389,10 @@ TEST_F(Bookmarks, AddedFromThePlayerAndFromABookmarkStart) {
 }
 
 TEST_F(Bookmarks, HtmlViewIsWrittenEscapedAndOpened) {
-    Put(L"Velmor.m3u8", std::string(kBom) +
-                            "#EXTM3U\r\n#EXTINF:100,R&B <live>\r\na.wav\r\n"
-                            "#EXTINF:200,\"Quoted\" & 'single'\r\nb.wav\r\n#EXTINF:-1,Open\r\nc.wav\r\n");
+    Put(L"Velmor.m3u8",
+        std::string(kBom) +
+            "#EXTM3U\r\n#EXTINF:100,R&B <live>\r\na.wav\r\n"
+            "#EXTINF:200,\"Quoted\" & 'single'\r\nb.wav\r\n#EXTINF:-1,Open\r\nc.wav\r\n");
     Process player;
     HWND w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
@@ -437,10 +444,10 @@ TEST_F(DroppedFiles, GoThroughTheLoaderAndReplaceTheList) {
 using PlaylistUrls = PlaylistFilesTest;
 
 TEST_F(PlaylistUrls, ComeThroughTheDownloadSeam) {
-    const std::wstring remote =
-        Put(L"remote.m3u", "#EXTM3U\r\n#EXTINF:-1,One\r\nhttp://radio.example/one\r\nC:\\far.wav\r\n");
-    const std::wstring table = Put(L"downloads.txt", "http://lists.example/remote.m3u\t" +
-                                                         ToUtf8(remote) + "\n");
+    const std::wstring remote = Put(
+        L"remote.m3u", "#EXTM3U\r\n#EXTINF:-1,One\r\nhttp://radio.example/one\r\nC:\\far.wav\r\n");
+    const std::wstring table =
+        Put(L"downloads.txt", "http://lists.example/remote.m3u\t" + ToUtf8(remote) + "\n");
     StartOptions options;
     options.env = {{L"VELMOR_TEST_DOWNLOADS", table}};
     Process player;

@@ -160,9 +160,8 @@ bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16st
     if (!module)
         return false;
     int length = -1;
-    inputs->GetFileInfo(*module,
-                        current ? std::nullopt : std::optional<std::u16string_view>(path), &title,
-                        &length);
+    inputs->GetFileInfo(*module, current ? std::nullopt : std::optional<std::u16string_view>(path),
+                        &title, &length);
     lengthMs = length;
     return true;
 }

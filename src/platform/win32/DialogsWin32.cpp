@@ -5,6 +5,7 @@
 #include "base/Text.h"
 
 #include <windows.h>
+
 #include <commdlg.h>
 #include <shellapi.h>
 
@@ -141,8 +142,10 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         if (!loaded_) {
             loaded_ = true;
-            if (const std::optional<std::wstring> list = EnvironmentValue(L"VELMOR_TEST_FILE_ANSWERS"))
-                Load(std::u16string(reinterpret_cast<const char16_t *>(list->data()), list->size()));
+            if (const std::optional<std::wstring> list =
+                    EnvironmentValue(L"VELMOR_TEST_FILE_ANSWERS"))
+                Load(
+                    std::u16string(reinterpret_cast<const char16_t *>(list->data()), list->size()));
         }
         if (next_ >= answers_.size())
             return std::nullopt;
@@ -193,13 +196,15 @@ std::optional<std::u16string> RunFileDialog(HWND owner, const FileDialogRequest 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
-    ofn.lpstrFilter = request.filter.empty() ? nullptr
-                                             : reinterpret_cast<const wchar_t *>(request.filter.c_str());
+    ofn.lpstrFilter = request.filter.empty()
+                          ? nullptr
+                          : reinterpret_cast<const wchar_t *>(request.filter.c_str());
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = static_cast<DWORD>(name.size() - 1);
     ofn.lpstrTitle = reinterpret_cast<const wchar_t *>(request.title.c_str());
-    ofn.lpstrInitialDir =
-        request.folder.empty() ? nullptr : reinterpret_cast<const wchar_t *>(request.folder.c_str());
+    ofn.lpstrInitialDir = request.folder.empty()
+                              ? nullptr
+                              : reinterpret_cast<const wchar_t *>(request.folder.c_str());
     ofn.lpstrDefExt = request.defaultExtension.empty()
                           ? nullptr
                           : reinterpret_cast<const wchar_t *>(request.defaultExtension.c_str());
@@ -261,10 +266,10 @@ public:
                 answer.reset();
             std::u16string shown = answer.value_or(u"");
             std::replace(shown.begin(), shown.end(), u'\0', u'*');
-            ScriptedAnswers::Instance().Record(
-                *log, std::string(FileDialogKindName(request.kind)) + "\t" +
-                          EscapeLineBreaks(request.title) + "\t" + EscapeLineBreaks(request.folder) +
-                          "\t" + Utf16ToUtf8(shown) + "\n");
+            ScriptedAnswers::Instance().Record(*log, std::string(FileDialogKindName(request.kind)) +
+                                                         "\t" + EscapeLineBreaks(request.title) +
+                                                         "\t" + EscapeLineBreaks(request.folder) +
+                                                         "\t" + Utf16ToUtf8(shown) + "\n");
             return answer;
         }
         return RunFileDialog(reinterpret_cast<HWND>(owner), request);
@@ -272,13 +277,13 @@ public:
 
     bool OpenDocument(std::uintptr_t owner, const std::u16string &path) override {
         if (const std::optional<std::wstring> log = EnvironmentValue(L"VELMOR_TEST_DIALOGS")) {
-            ScriptedAnswers::Instance().Record(*log, "shell\topen\t" + EscapeLineBreaks(path) + "\n");
+            ScriptedAnswers::Instance().Record(*log,
+                                               "shell\topen\t" + EscapeLineBreaks(path) + "\n");
             return true;
         }
-        const auto result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(reinterpret_cast<HWND>(owner), L"open",
-                          reinterpret_cast<const wchar_t *>(path.c_str()), nullptr, nullptr,
-                          SW_SHOWNORMAL));
+        const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+            reinterpret_cast<HWND>(owner), L"open", reinterpret_cast<const wchar_t *>(path.c_str()),
+            nullptr, nullptr, SW_SHOWNORMAL));
         return result > 32;
     }
 };

@@ -63,7 +63,8 @@ int32_t VELMOR_CDECL Init() {
     if (!gMain)
         return 1;
     gCode = Register("LibraryGetWnd");
-    Log("registered %ld %ld", static_cast<long>(gCode), static_cast<long>(Register("librarygetwnd")));
+    Log("registered %ld %ld", static_cast<long>(gCode),
+        static_cast<long>(Register("librarygetwnd")));
     WNDCLASSW wc{};
     wc.lpfnWndProc = LibraryProcedure;
     wc.hInstance = OwnModule();
