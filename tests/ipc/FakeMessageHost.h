@@ -133,6 +133,12 @@ public:
     void ChangeSkin(std::u16string_view name) override { skinChanges.emplace_back(name); }
     bool IsOtherProgram(std::u16string_view path) override { return path != u"C:\\Velmor.exe"; }
     TitleHost &Titles() override { return titles; }
+    std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) override {
+        libraryRequests.emplace_back(request, value);
+        return libraryAnswer;
+    }
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> libraryRequests;
+    std::intptr_t libraryAnswer = 0;
 
     FakeTitleHost titles;
 
