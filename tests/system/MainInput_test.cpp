@@ -114,9 +114,10 @@ protected:
     // The player with these settings (on top of the quiet ones and the window's place).
     HWND Open(Process &player, std::string_view keys, const std::wstring &args,
               bool logCommands = false) {
-        const std::string ini = std::string(kQuietIni) + "[Velmor]\r\nwx=" + std::to_string(kLeft) +
-                                "\r\nwy=" + std::to_string(kTop) +
-                                "\r\nttips=0\r\nhilite=0\r\nautoscrollname=0\r\n" + std::string(keys);
+        // The test's own keys first: the first of two equal keys counts.
+        const std::string ini = std::string(kQuietIni) + "[Velmor]\r\n" + std::string(keys) +
+                                "wx=" + std::to_string(kLeft) + "\r\nwy=" + std::to_string(kTop) +
+                                "\r\nttips=0\r\nhilite=0\r\nautoscrollname=0\r\n";
         EXPECT_TRUE(Folder().WriteIni(ini));
         StartOptions options;
         if (logCommands) {
@@ -159,10 +160,9 @@ protected:
     // The WM_COMMAND numbers gen_test.dll saw, in order.
     std::vector<int> Commands() const {
         std::vector<int> out;
-        const std::string text = ReadFileBytes(Folder().Path(L"plugins.log")).value_or("");
-        for (std::size_t at = text.find("\tcommand "); at != std::string::npos;
-             at = text.find("\tcommand ", at + 1))
-            out.push_back(std::atoi(text.c_str() + at + 9));
+        for (const auto &line : ReadPluginLog(Folder().Path(L"plugins.log")))
+            if (line.call.rfind("command ", 0) == 0)
+                out.push_back(std::atoi(line.call.c_str() + 8));
         return out;
     }
     bool Issued(int command) const {
@@ -317,6 +317,13 @@ TEST_F(MainInput, TogglesTitleButtonsClutterBarAndDrag) {
         return WaitUntil([&] { return Size(w).cy == 116; }, 3000);
     }, 30000));
 
+    // A double-click on the main menu button closes the player (once the toggle's 200 ms are
+    // over, as above).
+    ASSERT_TRUE(WaitUntil([&] {
+        MouseDoubleClick(At(w, 10, 8));
+        return player.WaitExit(3000).has_value();
+    }, 30000));
+
     EXPECT_EQ(CloseAndRead(w, player, "eq_open"), "1");
     EXPECT_EQ(CloseAndRead(w, player, "pe_open"), "1");
     EXPECT_EQ(CloseAndRead(w, player, "windowshade"), "0");
@@ -325,6 +332,64 @@ TEST_F(MainInput, TogglesTitleButtonsClutterBarAndDrag) {
     EXPECT_EQ(CloseAndRead(w, player, "timeleftmode"), "1");
     EXPECT_EQ(CloseAndRead(w, player, "wx"), std::to_string(kLeft + 30));
     EXPECT_EQ(CloseAndRead(w, player, "wy"), std::to_string(kTop + 20));
+}
+
+// Over each area the skin's cursor of its slot shows; with "usecursors" off one cursor shows
+// everywhere. After a second over a button its tool tip shows, never with "ttips" off.
+TEST_F(MainInput, SkinCursorsAndToolTipsFollowThePointer) {
+    const auto cursorNow = [] {
+        CURSORINFO info{};
+        info.cbSize = sizeof info;
+        return GetCursorInfo(&info) ? info.hCursor : nullptr;
+    };
+    for (const bool skinCursors : {true, false}) {
+        SCOPED_TRACE(skinCursors ? "usecursors=1" : "usecursors=0");
+        Process player;
+        const std::string keys = std::string("usecursors=") + (skinCursors ? "1" : "0") +
+                                 "\r\nttips=" + (skinCursors ? "1" : "0") + "\r\n";
+        HWND w = Open(player, keys, L"");
+        ASSERT_TRUE(w);
+        // Slots 0 (volume and balance), 4 (close), 6 (title bar) and 8 (elsewhere) are four
+        // different cursors of the built-in skin. (Each process has handles of its own for the
+        // system's cursors, so the arrow is known only as "the same everywhere".)
+        constexpr POINT kAreas[] = {{140, 62}, {268, 7}, {120, 6}, {150, 100}};
+        std::vector<HCURSOR> seen;
+        for (const POINT p : kAreas) {
+            ASSERT_TRUE(MouseMove(At(w, p.x, p.y)));
+            HCURSOR c = nullptr;
+            int same = 0;
+            // The cursor changes with the first mouse message the window handles there; without
+            // skin cursors it must stay one cursor over a few rounds of messages.
+            EXPECT_TRUE(WaitUntil([&] {
+                MouseMove(At(w, p.x, p.y + 1));
+                MouseMove(At(w, p.x, p.y));
+                c = cursorNow();
+                if (skinCursors)
+                    return c && std::find(seen.begin(), seen.end(), c) == seen.end();
+                same = seen.empty() || c == seen.front() ? same + 1 : 0;
+                return same >= 5;
+            }, 10000)) << p.x << "," << p.y;
+            seen.push_back(c);
+        }
+        if (!skinCursors)
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), seen.front()), 4);
+        // Resting over the play button: its tool tip appears after the initial delay. With
+        // "ttips" off the window has no tool-tip control at all.
+        ASSERT_TRUE(MouseMove(At(w, 48, 96)));
+        const DWORD pid = WindowProcess(w);
+        const auto tips = [&](bool visibleOnly) {
+            int n = 0;
+            for (HWND h : WindowsOfClass(L"tooltips_class32"))
+                n += WindowProcess(h) == pid && (!visibleOnly || IsWindowVisible(h));
+            return n;
+        };
+        if (skinCursors)
+            EXPECT_TRUE(WaitUntil([&] { return tips(true) > 0; }, 10000));
+        else
+            EXPECT_EQ(tips(false), 0);
+        EndPlayersOfClass(ClassName());
+        player.Terminate();
+    }
 }
 
 TEST_F(MainInput, VolumeAndBalanceSlidersSetTheCapturedGain) {

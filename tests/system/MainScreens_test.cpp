@@ -361,6 +361,25 @@ TEST_F(MainScreens, ReadmePicture) {
     }
 }
 
+// A skin switched while the player runs (copy-data code 199) redraws the whole window from
+// the new skin's bitmaps, with its window shape.
+TEST_F(MainScreens, SkinSwitchRedrawsTheWindow) {
+    LoadSkin(kSkins[0]);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Folder().WriteIni(std::string(kQuietIni) +
+                                  "[Velmor]\r\nwx=640\r\nwy=400\r\nhilite=0\r\nttips=0\r\n"));
+    Process player;
+    HWND w = StartPlayer(player);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(w) != FALSE; }, kStartTimeoutMs));
+    EXPECT_TRUE(Shows(w, Look::Normal, Phase::Stopped));
+    ASSERT_TRUE(SendCopyData(w, 199, L"Velmor Dusk.vsz").answered);
+    // The second skin's bitmaps; "bifont" is still off, so the song title stays in TrueType.
+    static constexpr SkinCase kDuskTrueTypeTitle{"Dusk", "", u"dusk", false};
+    LoadSkin(kDuskTrueTypeTitle);
+    EXPECT_TRUE(Shows(w, Look::Normal, Phase::Stopped));
+}
+
 TEST_F(MainScreens, BuiltInSkin) {
     Run(kSkins[0]);
 }
