@@ -5,7 +5,7 @@
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "playback/StreamInfo.h"
-#include "player/Commands.h"
+#include "commands/CommandTable.h"
 #include "playlist/Titles.h"
 
 #include <algorithm>

@@ -201,7 +201,7 @@ void Player::StopPlaybackControl() {
 }
 
 bool Player::Command(int id) {
-    const CommandRow *row = FindCommand(id);
+    const CommandRow *row = FindPlayerCommand(id);
     if (!row || (row->needs == CommandNeeds::Playback && !controller_))
         return false;
     row->handler(*this);

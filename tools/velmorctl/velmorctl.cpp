@@ -5,6 +5,8 @@
 
 #include <shlwapi.h>
 
+#include "commands/CommandTable.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -45,19 +47,12 @@ constexpr LPARAM kEntryFileWide = 214;
 constexpr ULONG_PTR kAddFileWide = 1100;
 } // namespace code
 
-struct TransportRow {
-    std::wstring_view name;
-    WORD command;
-};
-// WM_COMMAND numbers of the main window's transport buttons.
-constexpr TransportRow kTransport[] = {
-    {L"prev", 40044}, {L"play", 40045}, {L"pause", 40046}, {L"stop", 40047}, {L"next", 40048},
-};
-
 constexpr char kUsage[] =
     "usage: velmorctl [--class=NAME] COMMAND [ARGUMENTS]\n"
     "commands:\n"
-    "  play | pause | stop | next | prev\n"
+    "  NAME              a command of the player by its name: play, pause, stop, next, prev,\n"
+    "                    repeat, shuffle, volup, voldown, forward, back, fadestop, ...\n"
+    "  commands          list every command name\n"
     "  volume N          set the volume, 0-255\n"
     "  seek MS           jump to MS milliseconds into the playing file\n"
     "  add FILE...       append files (relative names are made full here)\n"
@@ -351,10 +346,21 @@ int NoAnswer() {
     return kExitNoAnswer;
 }
 
+// The command table's row named by an ASCII word; null for others.
+const velmor::CommandInfo *FindNamedCommand(const std::wstring &word) {
+    std::string name;
+    for (wchar_t c : word) {
+        if (c > 0x7f)
+            return nullptr;
+        name += static_cast<char>(c);
+    }
+    return velmor::FindCommandInfoByName(name);
+}
+
 // What the command line asks, checked completely before any player is looked for, so a usage
 // error is reported as such whether a player runs or not.
 struct Request {
-    enum Kind { Transport, Status, Volume, Seek, Add } kind = Transport;
+    enum Kind { Command, List, Status, Volume, Seek, Add } kind = Command;
     WORD command = 0;
     long long number = 0;
     bool json = false;
@@ -365,12 +371,16 @@ std::variant<Request, int> Parse(const std::vector<std::wstring> &args) {
     const std::wstring &verb = args[0];
     const std::size_t extra = args.size() - 1;
     Request r;
-    for (const TransportRow &row : kTransport) {
-        if (verb != row.name)
-            continue;
+    if (const velmor::CommandInfo *row = FindNamedCommand(verb)) {
         if (extra != 0)
             return Usage(verb + L" takes no arguments");
-        r.command = row.command;
+        r.command = static_cast<WORD>(row->id);
+        return r;
+    }
+    if (verb == L"commands") {
+        if (extra != 0)
+            return Usage(L"commands takes no arguments");
+        r.kind = Request::List;
         return r;
     }
     if (verb == L"status") {
@@ -451,6 +461,12 @@ int Run(const std::wstring &className, const std::vector<std::wstring> &args) {
     if (const int *exitCode = std::get_if<int>(&parsed))
         return *exitCode;
     const Request &r = std::get<Request>(parsed);
+    if (r.kind == Request::List) {
+        for (const velmor::CommandInfo &row : velmor::CommandRows())
+            if (!row.name.empty())
+                Out(std::wstring(row.name.begin(), row.name.end()) + L"\n");
+        return kExitOk;
+    }
 
     const std::optional<HWND> window = FindPlayer(className);
     if (!window)
@@ -461,8 +477,10 @@ int Run(const std::wstring &className, const std::vector<std::wstring> &args) {
     }
     const Player player(*window);
     switch (r.kind) {
-    case Request::Transport:
+    case Request::Command:
         return player.Command(r.command) ? kExitOk : NoAnswer();
+    case Request::List:
+        return kExitOk; // answered before a player is looked for
     case Request::Status:
         return RunStatus(player, r.json);
     case Request::Volume:

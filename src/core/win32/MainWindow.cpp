@@ -71,9 +71,9 @@ bool RegisterOtherClasses(HINSTANCE instance) {
 }
 
 // Every dialog of the process shows the program icon: the standard dialog class takes it
-// from a throw-away instance of dialog 176.
+// from a throw-away instance of dialog 176 (the open-address dialog).
 void SetDialogClassIcon(HINSTANCE instance) {
-    HWND probe = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_ICONPROBE), nullptr, nullptr, 0);
+    HWND probe = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_OPEN_ADDRESS), nullptr, nullptr, 0);
     if (!probe)
         return;
     SetClassLongPtrW(probe, GCLP_HICON, reinterpret_cast<LONG_PTR>(ProgramIcon(instance)));

@@ -10,7 +10,7 @@
 #include "core/win32/MainWindow.h"
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
-#include "player/Commands.h"
+#include "commands/CommandTable.h"
 #include "resource.h"
 
 #include <commctrl.h>
