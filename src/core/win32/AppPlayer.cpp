@@ -1,6 +1,8 @@
 // The player's host over the App, its clock, and playback control over the plug-in hosts.
 #include "core/win32/AppPlayer.h"
 
+#include "commands/CommandIds.h"
+
 #include "core/win32/App.h"
 #include "ipc/MessageCodes.h"
 
@@ -88,7 +90,11 @@ std::u16string AppPlayer::String(int id) {
 }
 
 // The open-files dialog comes with the classic windows.
-void AppPlayer::OpenFiles() {}
+void AppPlayer::OpenFiles() {
+    // Posted: the dialog runs after the command that asked for it has finished.
+    if (HWND window = MainWindow())
+        PostMessageW(window, WM_COMMAND, VELMOR_CMD_OPEN_FILES, 0);
+}
 
 bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                               int32_t &lengthMs) {

@@ -192,6 +192,16 @@ LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
     auto *self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    // Menus, keys, the wheel and the tray are the front end's.
+    if (FrontEnd *front = self->app_.frontEnd.get()) {
+        try {
+            LRESULT result = 0;
+            if (front->HandleMessage(message, wParam, lParam, result))
+                return result;
+        } catch (...) {
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+    }
     const auto row = std::find_if(std::begin(kMessages), std::end(kMessages),
                                   [message](const MessageRow &r) { return r.message == message; });
     if (row == std::end(kMessages))
@@ -226,6 +236,8 @@ LRESULT MainWindow::OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (self.player_.Command(LOWORD(wParam)))
+        return 0;
+    if (self.app_.frontEnd && self.app_.frontEnd->Command(LOWORD(wParam), HIWORD(wParam)))
         return 0;
     return DefWindowProcW(self.hwnd_, WM_COMMAND, wParam, lParam);
 }
@@ -328,6 +340,8 @@ void MainWindow::Shutdown(bool endOfSession) {
     host_.SetWindow(nullptr);
     player_.ThePlaylist().Release();
     parts.windows->DestroyMainMenu();
+    if (app_.frontEnd)
+        app_.frontEnd->Detach();
     if (endOfSession)
         parts.plugins->QuitGeneralPlugins(false);
     parts.plugins->QuitPlaybackPlugins();
