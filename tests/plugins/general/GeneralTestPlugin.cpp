@@ -4,7 +4,9 @@
 // checks inside the player's process on kProbeCode ("probe=<name>[:<argument>]"; the result is
 // logged and returned; "formattitle" and "formattitlew" send the title requests 297/298).
 // "subclass=0" leaves the window alone, "subclass_first=1" subclasses before init can fail,
-// "keep_subclass=1" stays subclassed after quit.
+// "keep_subclass=1" stays subclassed after quit. Every WM_COMMAND is logged ("command <id>
+// <code>", and the player's own numbers in WM_SYSCOMMAND "syscommand <id>"); "swallow_commands=1"
+// keeps them from the player.
 // Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
@@ -199,6 +201,17 @@ LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             Log("answered %ld %s", static_cast<long>(lParam), answer.c_str());
             return std::atol(answer.c_str());
         }
+    } else if (message == WM_COMMAND) {
+        Log("command %u %u", static_cast<unsigned>(LOWORD(wParam)),
+            static_cast<unsigned>(HIWORD(wParam)));
+        // Tests of the key bindings see the commands without their effects.
+        if (ControlInt("swallow_commands", 0) != 0)
+            return 0;
+    } else if (message == WM_SYSCOMMAND && wParam < 0xF000) {
+        // An accelerator whose command is also an item of the window menu arrives this way.
+        Log("syscommand %u", static_cast<unsigned>(LOWORD(wParam)));
+        if (ControlInt("swallow_commands", 0) != 0)
+            return 0;
     } else if (message == WM_COPYDATA) {
         const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
         if (data)
