@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace {
 constexpr LPARAM kPositionCode = 125;
 constexpr LPARAM kCountCode = 124;
 constexpr LPARAM kStatusCode = 104;
-constexpr LPARAM kSkinNameWideCode = 1201;
 constexpr UINT kTrayCallback = WM_USER + 1;
 
 bool WaitFor(const std::function<bool()> &done, DWORD timeoutMs = 15000) {
@@ -68,6 +68,37 @@ void Press(int modifiers, WORD vk) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+// Types text as characters (not key codes), so no keyboard layout changes what arrives.
+void Type(std::wstring_view text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t c : text) {
+        for (bool up : {false, true}) {
+            INPUT in{};
+            in.type = INPUT_KEYBOARD;
+            in.ki.wScan = c;
+            in.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+            inputs.push_back(in);
+        }
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Keys pressed one after another without modifiers.
+void PressEach(std::initializer_list<WORD> keys) {
+    for (WORD vk : keys)
+        Press(0, vk);
+}
+
+// The shown dialog of the player's process with that caption.
+HWND FindDialog(DWORD pid, const std::wstring &caption) {
+    HWND found = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", caption.c_str()); w;
+         w = FindWindowExW(nullptr, w, L"#32770", caption.c_str()))
+        if (WindowProcess(w) == pid && IsWindowVisible(w))
+            found = w;
+    return found;
+}
+
 BOOL CALLBACK FindShownMenu(HWND w, LPARAM out) {
     wchar_t name[16] = {};
     GetClassNameW(w, name, 16);
@@ -110,8 +141,9 @@ protected:
 
     HWND Launch(Process &process, const std::wstring &args = {}) {
         HWND w = StartPlayer(process, args, Options());
-        if (w)
+        if (w) {
             EXPECT_TRUE(WaitFor([&] { return Logged("subclassed"); }));
+        }
         return w;
     }
 
@@ -139,6 +171,13 @@ protected:
         std::size_t n = 0;
         for (const std::string &line : Log())
             if (line.size() >= call.size() && line.compare(line.size() - call.size(), call.size(), call) == 0)
+                ++n;
+        return n;
+    }
+    std::size_t KeyMessagesSeen() const {
+        std::size_t n = 0;
+        for (const std::string &line : Log())
+            if (line.find("\tipc 617 ") != std::string::npos)
                 ++n;
         return n;
     }
@@ -270,6 +309,227 @@ TEST_F(Accelerators, EveryKeyOfTheMainWindowsTableIssuesItsCommand) {
     }
     ASSERT_TRUE(PostClose(w));
     EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
+TEST_F(TrayIcon, AppearsComesBackAfterTheShellRestartsAndItsMenuWorks) {
+    ASSERT_TRUE(Folder().WriteIni(std::string(kQuietIni) + "[Velmor]\r\ntaskbar=1\r\n"));
+    const std::wstring a = Wave(L"Rock & Roll.wav"), b = Wave(L"b.wav");
+    Process p;
+    HWND w = Launch(p, L"\"" + a + L"\" \"" + b + L"\"");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return TrayCount("add") == 1; })) << Tray().size();
+    const std::string first = Tray().front();
+    EXPECT_EQ(first.rfind("add\t502\t1025\t102\t", 0), 0u) << first;
+    // Mode 1: a tool window, without a task-bar button.
+    EXPECT_NE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    // The tip follows the title of the playing entry, with its '&' doubled.
+    ASSERT_TRUE(WaitFor([&] {
+        for (const std::string &line : Tray())
+            if (line.find("Rock && Roll") != std::string::npos)
+                return true;
+        return false;
+    })) << Tray().back();
+
+    // The shell started again: the icon is added anew.
+    const UINT created = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_TRUE(SendMessageTimeoutW(w, created, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr));
+    EXPECT_EQ(TrayCount("add"), 2u);
+
+    // A right click on the icon (the shell posts its callback) opens the main menu at the
+    // cursor; its last item is "next".
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_EQ(SendCode(w, kPositionCode).value, 0);
+    ASSERT_TRUE(PostMessageW(w, kTrayCallback, 502, WM_RBUTTONUP));
+    ASSERT_TRUE(WaitFor([] { return ShownMenu() != nullptr; }));
+    PressEach({VK_UP, VK_RETURN});
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, kPositionCode).value == 1; }));
+
+    // Minimized, the window hides and the icon is the way back.
+    ASSERT_TRUE(BringToFront(w));
+    Press(kAlt, 'M');
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }));
+    ASSERT_TRUE(PostMessageW(w, kTrayCallback, 502, WM_LBUTTONUP));
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }));
+
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+    EXPECT_EQ(TrayCount("delete"), 1u);
+}
+
+TEST_F(TrayIcon, TaskBarModeZeroHasNoIcon) {
+    Process p;
+    HWND w = Launch(p);
+    ASSERT_NE(w, nullptr);
+    // Minimizing with Shift held puts it into the tray whatever the mode; restoring takes the
+    // icon away again.
+    ASSERT_TRUE(BringToFront(w));
+    // Shift goes down and the window takes the key (its key messages pass code 617) before the
+    // command comes.
+    const std::size_t keys = KeyMessagesSeen();
+    INPUT shift = Key(VK_SHIFT, false);
+    SendInput(1, &shift, sizeof shift);
+    ASSERT_TRUE(WaitFor([&] { return KeyMessagesSeen() > keys; }));
+    ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_MINIMIZE, 0));
+    const bool added = WaitFor([&] { return TrayCount("add") == 1; });
+    shift = Key(VK_SHIFT, true);
+    SendInput(1, &shift, sizeof shift);
+    ASSERT_TRUE(added);
+    EXPECT_FALSE(IsWindowVisible(w));
+    ASSERT_TRUE(PostMessageW(w, kTrayCallback, 502, WM_LBUTTONUP));
+    ASSERT_TRUE(WaitFor([&] { return TrayCount("delete") == 1; }));
+    EXPECT_TRUE(IsWindowVisible(w));
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+    EXPECT_EQ(TrayCount("add"), 1u);
+}
+
+TEST_F(Menus, TheSkinMenuListsTheSkinFolderAndSwitchesTheSkin) {
+    Process p;
+    HWND w = Launch(p);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_MAIN_MENU, 0));
+    ASSERT_TRUE(WaitFor([] { return ShownMenu() != nullptr; }));
+    // Twelve items down is "Вид (скины)"; its fifth item is the first skin of the folder.
+    for (int i = 0; i < 12; ++i)
+        Press(0, VK_DOWN);
+    PressEach({VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    // The chosen item is the skin, loaded by the reload command.
+    EXPECT_TRUE(WaitFor([&] { return Logged("command 32768 0") && Logged("command 40291 0"); }));
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+    EXPECT_NE(Folder().ReadIni().value_or("").find("skin=Velmor Dusk.vsz"), std::string::npos);
+}
+
+TEST_F(Menus, ABookmarkPlaysAloneAndAnOverlongLineKeepsThePairsInStep) {
+    const std::wstring mark = Wave(L"marked.wav");
+    std::string bookmarks = std::string(600, 'x') + "\r\nLong one\r\n";
+    std::string ansi(mark.begin(), mark.end());
+    bookmarks += ansi + "\r\nMy Mark\r\n";
+    ASSERT_TRUE(WriteFileBytes(Folder().Path(L"Velmor.bm"), bookmarks));
+    const std::wstring other = Wave(L"other.wav");
+    Process p;
+    HWND w = Launch(p, L"/ADD \"" + other + L"\" \"" + other + L"\"");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 2; }));
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_MAIN_MENU, 0));
+    ASSERT_TRUE(WaitFor([] { return ShownMenu() != nullptr; }));
+    // Bookmarks is the fourth item; after its three fixed items come "Long one", "My Mark".
+    PressEach({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 1; }));
+    EXPECT_EQ(EntryFileName(w, 0), std::optional<std::wstring>(mark));
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 1; }));
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
+TEST_F(Menus, ExitDoesNothingWhileAPluginBlocksTheClose) {
+    Process p;
+    HWND w = Launch(p);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(SendCode(w, 647).value, 1); // raise the close blocker
+    ASSERT_TRUE(SendCommand(w, VELMOR_CMD_EXIT).answered);
+    // The close would have run inside the command: the window is still there.
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(SendCode(w, 0).value, kVersionWord);
+    ASSERT_EQ(SendCode(w, 648).value, 0); // lowered again
+    ASSERT_TRUE(SendCommand(w, VELMOR_CMD_EXIT).answered);
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
+TEST_F(CommandDialogs, OpenFilesReplacesThePlaylistAndPlays) {
+    const std::wstring a = Wave(L"one.wav"), b = Wave(L"two.wav");
+    StartOptions options = Options();
+    options.env.push_back({L"VELMOR_TEST_FILES", a + L"|" + b});
+    Process p;
+    HWND w = StartPlayer(p, L"", options);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(SendCommand(w, VELMOR_CMD_OPEN_FILES, 15000).answered);
+    EXPECT_EQ(SendCode(w, kCountCode).value, 2);
+    EXPECT_EQ(EntryFileName(w, 1), std::optional<std::wstring>(b));
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 1; }));
+    const std::vector<std::string> dialogs = Folder().DialogLines();
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs.front().rfind("openfiles\tОткрыть файл(ы)\t", 0), 0u) << dialogs.front();
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
+TEST_F(CommandDialogs, JumpToTimeSeeksToTheTypedTime) {
+    const std::wstring a = Wave(L"long.wav", 120);
+    Process p;
+    HWND w = Launch(p, L"\"" + a + L"\"");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 1; }));
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_TRUE(SendCommand(w, VELMOR_CMD_JUMP_TIME).answered);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(p.Pid(), L"Перейти ко времени")) != nullptr; }));
+    wchar_t length[32] = {};
+    GetDlgItemTextW(dialog, 1122, length, 32);
+    EXPECT_EQ(std::wstring(length), L"2:00");
+    // A second request only brings the open one forward.
+    ASSERT_TRUE(SendCommand(w, VELMOR_CMD_JUMP_TIME).answered);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    Type(L"1:30");
+    Press(0, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+    const LRESULT position = SendCode(w, 105).value;
+    EXPECT_GE(position, 90000);
+    EXPECT_LT(position, 110000);
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
+TEST_F(CommandDialogs, JumpToFileFiltersByTheTypedWordsAndPlaysTheChoice) {
+    const std::wstring a = Wave(L"alpha.wav"), b = Wave(L"beta.wav"), c = Wave(L"gamma.wav");
+    Process p;
+    HWND w = Launch(p, L"/ADD \"" + a + L"\" \"" + b + L"\" \"" + c + L"\"");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 3; }));
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_TRUE(SendCommand(w, VELMOR_CMD_JUMP_FILE).answered);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(p.Pid(), L"Перейти к файлу")) != nullptr; }));
+    HWND list = GetDlgItem(dialog, 1122);
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    Type(L"GAM wav");
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 1; }));
+    Press(0, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+    EXPECT_EQ(SendCode(w, kPositionCode).value, 2);
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 1; }));
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
+TEST_F(CommandDialogs, OpenAddressPlaysTheTypedAddressAndKeepsItInTheHistory) {
+    const std::wstring a = Wave(L"typed.wav");
+    ASSERT_TRUE(Folder().WriteIni(std::string(kQuietIni) +
+                                  "[Velmor]\r\nRecentURL1=http://old.example/a\r\n"
+                                  "RecentURL2=http://old.example/b\r\n"));
+    Process p;
+    HWND w = Launch(p);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_OPEN_ADDRESS, 0));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(p.Pid(), L"Открыть адрес")) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    // The last address stands selected in the field: typing replaces it.
+    Type(L"  " + a + L"  ");
+    Press(0, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 1; }));
+    EXPECT_EQ(EntryFileName(w, 0), std::optional<std::wstring>(a));
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 1; }));
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+    const IniFile ini = IniFile::Parse(Folder().ReadIni().value_or(""));
+    EXPECT_EQ(ini.Value("Velmor", "RecentURL1"), std::optional<std::string>(std::string(a.begin(), a.end())));
+    EXPECT_EQ(ini.Value("Velmor", "RecentURL2"), std::optional<std::string>("http://old.example/a"));
+    EXPECT_EQ(ini.Value("Velmor", "RecentURL3"), std::optional<std::string>("http://old.example/b"));
 }
 
 } // namespace

@@ -181,7 +181,9 @@ HMENU FrontEnd::SubMenu(int position) const {
 }
 
 bool FrontEnd::KeyHeld(int key) const {
-    return (GetKeyState(key) & 0x8000) != 0;
+    // The state as the message saw it, or as the keyboard is now for a command that came from
+    // a menu or another program.
+    return (GetKeyState(key) & 0x8000) != 0 || (GetAsyncKeyState(key) & 0x8000) != 0;
 }
 
 // ---- messages ----

@@ -51,6 +51,9 @@ TrayIcon::~TrayIcon() {
 
 void TrayIcon::Attach(HWND main) {
     main_ = main;
+    wchar_t title[256] = {};
+    GetWindowTextW(main, title, static_cast<int>(std::size(title)));
+    title_ = U(title);
     ApplyMode();
 }
 
