@@ -15,6 +15,8 @@ namespace {
 constexpr wchar_t kMainTitle[] = L"Velmor";
 constexpr int kEqualizerTitleString = 6;
 constexpr int kPlaylistTitleString = 7;
+// The class atom of the system's dialog windows.
+constexpr ATOM kDialogClassAtom = 32770;
 
 HICON ProgramIcon(HINSTANCE instance) {
     return LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELMOR));
@@ -70,10 +72,12 @@ bool RegisterOtherClasses(HINSTANCE instance) {
     return true;
 }
 
-// Every dialog of the process shows the program icon: the standard dialog class takes it
-// from a throw-away instance of dialog 176 (the open-address dialog).
+// Every dialog of the process shows the program icon: the standard dialog class takes it from a
+// throw-away window of that class. A bare window, not a dialog made from a template: building a
+// dialog's controls and font costs a tenth of a second of start-up under Wine.
 void SetDialogClassIcon(HINSTANCE instance) {
-    HWND probe = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_OPEN_ADDRESS), nullptr, nullptr, 0);
+    HWND probe = CreateWindowExW(0, MAKEINTATOM(kDialogClassAtom), L"", WS_POPUP, 0, 0, 0, 0,
+                                 nullptr, nullptr, instance, nullptr);
     if (!probe)
         return;
     SetClassLongPtrW(probe, GCLP_HICON, reinterpret_cast<LONG_PTR>(ProgramIcon(instance)));
