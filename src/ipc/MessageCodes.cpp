@@ -108,6 +108,20 @@ std::intptr_t OpenFilesReplacing(MessageContext &ctx, std::uintptr_t wParam) {
     return 1;
 }
 
+std::intptr_t ButtonMenu(MessageContext &ctx, std::uintptr_t wParam) {
+    const std::int32_t button = Signed32(wParam);
+    if (button >= 0 && button <= 5)
+        ctx.host.ShowButtonMenu(button);
+    return 1;
+}
+
+// A code address only from a sender of this process's UI thread (the gate's rule for pointers).
+std::intptr_t JumpMatcher(MessageContext &ctx, std::uintptr_t wParam) {
+    if (wParam == 0 || (wParam >= kLowestPointer && Gate(ctx).SenderMayPassPointers()))
+        ctx.host.SetJumpMatcher(wParam);
+    return 0;
+}
+
 // Blocks of menu-command identifiers for plug-ins, from 40461 up; never past the block range.
 std::intptr_t AllocateCommands(MessageContext &ctx, std::uintptr_t wParam) {
     constexpr int kLastPluginCommand = 44999;
@@ -648,7 +662,9 @@ constexpr UserCodeRow kUserCodes[] = {
     {337, PlaylistDirAnsi, "playlist directory (ANSI)"},
     {338, PlaylistDirWide, "playlist directory (wide)"},
     {360, AskAddress, "ask for an address (open-address dialog)"},
+    {361, ButtonMenu, "show a main-window button's menu"},
     {362, OpenFilesReplacing, "open files replacing the playlist"},
+    {409, JumpMatcher, "replace the jump-to-file matcher"},
     {code::kTooltipQuery, AnswerZero, "tool-tip query"},
     {code::kNotify, AnswerZero, "change notification"},
     {617, ApplyAccelerators, "apply the accelerator table of a key message's window"},

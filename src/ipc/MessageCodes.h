@@ -216,6 +216,12 @@ public:
     }
     // Code 362: the open-files dialog owned by owner; the files replace the playlist and play.
     virtual void OpenFilesReplacing(std::uintptr_t owner) { (void)owner; }
+    // Code 361: the menu of a main-window button at the mouse (0 eject, 1 previous, 2 next,
+    // 3 pause, 4 play, 5 stop).
+    virtual void ShowButtonMenu(int button) { (void)button; }
+    // Code 409: the jump-to-file dialog's matcher, an address in this process (0: the built-in
+    // one again). Only a sender that may pass pointers reaches this.
+    virtual void SetJumpMatcher(std::uintptr_t matcher) { (void)matcher; }
 };
 
 // Process-lifetime state behind the codes. Pointers handed out by codes point into these

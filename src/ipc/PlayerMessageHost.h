@@ -37,6 +37,8 @@ public:
     virtual std::uintptr_t MenuHandle(std::intptr_t which) = 0;
     virtual std::uintptr_t AskAddress(std::uintptr_t owner) = 0;
     virtual void OpenFilesReplacing(std::uintptr_t owner) = 0;
+    virtual void ShowButtonMenu(int button) = 0;
+    virtual void SetJumpMatcher(std::uintptr_t matcher) = 0;
 
 protected:
     ~WindowCodes() = default;
@@ -73,6 +75,14 @@ public:
     void OpenFilesReplacing(std::uintptr_t owner) override {
         if (windowCodes_)
             windowCodes_->OpenFilesReplacing(owner);
+    }
+    void ShowButtonMenu(int button) override {
+        if (windowCodes_)
+            windowCodes_->ShowButtonMenu(button);
+    }
+    void SetJumpMatcher(std::uintptr_t matcher) override {
+        if (windowCodes_)
+            windowCodes_->SetJumpMatcher(matcher);
     }
 
     // ---- MessageHost ----

@@ -438,6 +438,60 @@ TEST_F(Menus, ExitDoesNothingWhileAPluginBlocksTheClose) {
     EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
 }
 
+TEST_F(Menus, TheOptionsMenuTogglesRepeatAndAlwaysOnTop) {
+    Process p;
+    HWND w = Launch(p);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(SendCode(w, 251).value, 0);
+    const auto openOptions = [&] {
+        ASSERT_TRUE(BringToFront(w));
+        ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_MAIN_MENU, 0));
+        ASSERT_TRUE(WaitFor([] { return ShownMenu() != nullptr; }));
+        // "Настройки" is the ninth item that can be chosen.
+        for (int i = 0; i < 9; ++i)
+            Press(0, VK_DOWN);
+        Press(0, VK_RIGHT);
+    };
+    // Its items after "Параметры...": skins, elapsed, remaining, always on top, double size,
+    // easy move, repeat.
+    openOptions();
+    PressEach({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, 251).value == 1; }));
+    openOptions();
+    PressEach({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(WaitFor([&] { return Logged("command 40019 0"); }));
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+    const IniFile ini = IniFile::Parse(Folder().ReadIni().value_or(""));
+    EXPECT_EQ(ini.Value("Velmor", "repeat"), std::optional<std::string>("1"));
+    EXPECT_EQ(ini.Value("Velmor", "aot"), std::optional<std::string>("1"));
+}
+
+TEST_F(Menus, TheWheelStepsTheVolumeTwiceANotch) {
+    Process p;
+    HWND w = Launch(p);
+    ASSERT_NE(w, nullptr);
+    const auto volume = [&] { return SendCode(w, 122, static_cast<WPARAM>(-666)).value; };
+    ASSERT_EQ(volume(), 200);
+    ASSERT_TRUE(BringToFront(w));
+    RECT box{};
+    GetWindowRect(w, &box);
+    SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    const auto wheel = [](int delta) {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        in.mi.mouseData = static_cast<DWORD>(delta);
+        SendInput(1, &in, sizeof in);
+    };
+    wheel(WHEEL_DELTA);
+    EXPECT_TRUE(WaitFor([&] { return volume() == 208; })) << volume();
+    wheel(-2 * WHEEL_DELTA);
+    EXPECT_TRUE(WaitFor([&] { return volume() == 192; })) << volume();
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
 TEST_F(CommandDialogs, OpenFilesReplacesThePlaylistAndPlays) {
     const std::wstring a = Wave(L"one.wav"), b = Wave(L"two.wav");
     StartOptions options = Options();

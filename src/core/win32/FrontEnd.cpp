@@ -361,10 +361,8 @@ bool FrontEnd::Toggle(FrontEnd &self, int id) {
     for (const ToggleRow &row : kToggles) {
         if (row.id != id)
             continue;
+        // The window places itself (always on top, shade, double size) when it is told.
         self.ToggleSetting(row.key);
-        if (row.key == Key::aot)
-            SetWindowPos(self.main_, self.app_.config->Int(Key::aot) ? HWND_TOPMOST : HWND_NOTOPMOST,
-                         0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         return true;
     }
     return false;
@@ -730,6 +728,21 @@ std::uintptr_t FrontEnd::AskAddress(std::uintptr_t owner) {
     std::copy(ansi.begin(), ansi.end(), static_cast<char *>(block));
     static_cast<char *>(block)[ansi.size()] = '\0';
     return reinterpret_cast<std::uintptr_t>(block);
+}
+
+void FrontEnd::ShowButtonMenu(int button) {
+    constexpr ui::MainMenuKind kButtons[] = {
+        ui::MainMenuKind::EjectButton, ui::MainMenuKind::PreviousButton, ui::MainMenuKind::NextButton,
+        ui::MainMenuKind::PauseButton, ui::MainMenuKind::PlayButton,     ui::MainMenuKind::StopButton};
+    if (button < 0 || button >= static_cast<int>(std::size(kButtons)))
+        return;
+    POINT at{};
+    GetCursorPos(&at);
+    ShowMenu(kButtons[button], at);
+}
+
+void FrontEnd::SetJumpMatcher(std::uintptr_t matcher) {
+    dialogs_.SetMatcher(reinterpret_cast<CommandDialogs::Matcher>(matcher));
 }
 
 void FrontEnd::OpenFilesReplacing(std::uintptr_t owner) {

@@ -61,6 +61,8 @@ public:
     std::uintptr_t MenuHandle(std::intptr_t which) override;
     std::uintptr_t AskAddress(std::uintptr_t owner) override;
     void OpenFilesReplacing(std::uintptr_t owner) override;
+    void ShowButtonMenu(int button) override;
+    void SetJumpMatcher(std::uintptr_t matcher) override;
 
 private:
     using Handler = bool (*)(FrontEnd &, int id);
