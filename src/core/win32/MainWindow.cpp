@@ -33,6 +33,16 @@ LRESULT CALLBACK FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         ShowWindow(hwnd, SW_HIDE);
         return 0;
     }
+    // Their keys reach the accelerators through the main window (code 617).
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+        if (HWND main = GetWindow(hwnd, GW_OWNER)) {
+            KeyMessage record{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)),
+                              message, static_cast<std::uint32_t>(wParam),
+                              static_cast<std::uint32_t>(lParam)};
+            if (SendMessageW(main, WM_USER, reinterpret_cast<WPARAM>(&record), 617) != 0)
+                return 0;
+        }
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
