@@ -510,6 +510,32 @@ TEST_F(CommandDialogs, OpenFilesReplacesThePlaylistAndPlays) {
     EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
 }
 
+TEST_F(CommandDialogs, TheSystemOpenDialogTakesATypedFileName) {
+    const std::wstring a = Wave(L"typed name.wav");
+    StartOptions options = Options();
+    // The real dialog this time: no dialog log.
+    options.env.erase(std::remove_if(options.env.begin(), options.env.end(),
+                                     [](const auto &v) { return v.first == L"VELMOR_TEST_DIALOGS"; }),
+                      options.env.end());
+    options.realDialogs = true;
+    Process p;
+    HWND w = StartPlayer(p, L"", options);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Logged("subclassed"); }));
+    ASSERT_TRUE(BringToFront(w));
+    ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_OPEN_FILES, 0));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(p.Pid(), L"Открыть файл(ы)")) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    Type(a);
+    Press(0, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 1; }));
+    EXPECT_EQ(EntryFileName(w, 0), std::optional<std::wstring>(a));
+    EXPECT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 1; }));
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_EQ(p.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0));
+}
+
 TEST_F(CommandDialogs, JumpToTimeSeeksToTheTypedTime) {
     const std::wstring a = Wave(L"long.wav", 120);
     Process p;

@@ -44,6 +44,19 @@ void AppendUtf8Line(const std::wstring &path, const std::string &line) {
     CloseHandle(file);
 }
 
+// The system's open dialog, from its library on first use: the library is not among the ones
+// every start loads, which under Wine costs start-up time.
+using OpenFileNameFunction = BOOL(WINAPI *)(OPENFILENAMEW *);
+OpenFileNameFunction OpenFileNameDialog() {
+    static const OpenFileNameFunction function = [] {
+        HMODULE library = LoadLibraryW(L"comdlg32.dll");
+        return library ? reinterpret_cast<OpenFileNameFunction>(
+                             reinterpret_cast<void *>(GetProcAddress(library, "GetOpenFileNameW")))
+                       : nullptr;
+    }();
+    return function;
+}
+
 std::u16string ItemText(HWND dialog, int id, std::size_t most) {
     std::wstring text(most + 1, L'\0');
     const UINT n = GetDlgItemTextW(dialog, id, text.data(), static_cast<int>(text.size()));
@@ -414,7 +427,8 @@ void CommandDialogs::OpenFiles(HWND owner, bool replace) {
         const bool ownedByMain = owner == main;
         if (ownedByMain)
             DragAcceptFiles(main, FALSE);
-        const bool ok = GetOpenFileNameW(&ofn) != FALSE;
+        const OpenFileNameFunction open = OpenFileNameDialog();
+        const bool ok = open && open(&ofn) != FALSE;
         if (ownedByMain)
             DragAcceptFiles(main, TRUE);
         if (ok) {
