@@ -18,6 +18,7 @@ constexpr LPARAM kPositionCode = 125;
 constexpr LPARAM kCountCode = 124;
 constexpr LPARAM kStatusCode = 104;
 constexpr UINT kTrayCallback = WM_USER + 1;
+constexpr LPARAM kProbeCode = 0x7E57; // gen_test.dll runs its probe on this code
 
 bool WaitFor(const std::function<bool()> &done, DWORD timeoutMs = 15000) {
     for (const ULONGLONG end = GetTickCount64() + timeoutMs; GetTickCount64() < end; Sleep(20))
@@ -171,13 +172,6 @@ protected:
         std::size_t n = 0;
         for (const std::string &line : Log())
             if (line.size() >= call.size() && line.compare(line.size() - call.size(), call.size(), call) == 0)
-                ++n;
-        return n;
-    }
-    std::size_t KeyMessagesSeen() const {
-        std::size_t n = 0;
-        for (const std::string &line : Log())
-            if (line.find("\tipc 617 ") != std::string::npos)
                 ++n;
         return n;
     }
@@ -363,12 +357,11 @@ TEST_F(TrayIcon, TaskBarModeZeroHasNoIcon) {
     // Minimizing with Shift held puts it into the tray whatever the mode; restoring takes the
     // icon away again.
     ASSERT_TRUE(BringToFront(w));
-    // Shift goes down and the window takes the key (its key messages pass code 617) before the
-    // command comes.
-    const std::size_t keys = KeyMessagesSeen();
+    // Shift goes down, and the command comes once the player's thread sees it held.
+    ASSERT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "gen_test.dll:probe=keystate:16\n"));
     INPUT shift = Key(VK_SHIFT, false);
     SendInput(1, &shift, sizeof shift);
-    ASSERT_TRUE(WaitFor([&] { return KeyMessagesSeen() > keys; }));
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kProbeCode).value == 1; }));
     ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_MINIMIZE, 0));
     const bool added = WaitFor([&] { return TrayCount("add") == 1; });
     shift = Key(VK_SHIFT, true);

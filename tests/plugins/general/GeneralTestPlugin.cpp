@@ -50,6 +50,11 @@ LRESULT ProbeSubclassing(const std::string &) {
            GetWindowLongPtrW(gSubclassed, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Subclass);
 }
 
+// 1 while the player's UI thread sees the virtual key (a decimal number) held.
+LRESULT ProbeKeyState(const std::string &key) {
+    return (GetKeyState(std::atoi(key.c_str())) & 0x8000) != 0 ? 1 : 0;
+}
+
 // Code 1100 with a record {wide path, wide title, length} of this process, sent from the
 // player's UI thread (where plug-ins call from) or from a thread of our own; the answer.
 struct WideEntryRecord {
@@ -193,6 +198,7 @@ constexpr Probe kProbes[] = {
     {"ping", ProbePing},
     {"loaded", ProbeLoaded},
     {"subclassing", ProbeSubclassing},
+    {"keystate", ProbeKeyState},
     {"addrecord", ProbeAddRecord},
     {"addrecord_thread", ProbeAddRecordFromThread},
     {"formattitle", ProbeFormatTitle},
