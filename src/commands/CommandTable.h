@@ -1,7 +1,7 @@
 // The command table: every WM_COMMAND number the player knows, with the name front ends use for
 // it (velmorctl, scripts) and the part of the program that handles it. Menus, accelerators, the
 // skinned buttons, the tray, the mouse wheel and the message interface all issue these numbers;
-// the player (player/Commands.h) and the windows (core/win32/WindowCommands) hold the handlers.
+// the player (player/Commands.h) and the front end (core/win32/FrontEnd) hold the handlers.
 #pragma once
 
 #include "commands/CommandIds.h"

@@ -140,8 +140,7 @@ public:
     bool InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                        int32_t &lengthMs) override {
         // The input host is asked once playback control started (after the plug-ins loaded).
-        return player_.controller_ &&
-               player_.host_.InputFileInfo(path, current, title, lengthMs);
+        return player_.controller_ && player_.host_.InputFileInfo(path, current, title, lengthMs);
     }
     std::u16string PlayingPath() override {
         if (!player_.controller_ || !player_.controller_->Playing())
@@ -188,9 +187,9 @@ void Player::StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock
                                   PlaybackSeams &seams) {
     if (controller_)
         return;
-    controller_ = std::make_unique<PlaybackController>(PlaybackLinks{
-        backend, playbackPlaylist_, *playbackLink_, *playbackLink_, clock, *playbackSettings_,
-        seams});
+    controller_ = std::make_unique<PlaybackController>(
+        PlaybackLinks{backend, playbackPlaylist_, *playbackLink_, *playbackLink_, clock,
+                      *playbackSettings_, seams});
 }
 
 void Player::StopPlaybackControl() {

@@ -99,8 +99,7 @@ public:
     [[nodiscard]] PlaybackController *Controller() { return controller_.get(); }
 
     // backend, clock and seams must outlive StopPlaybackControl.
-    void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock,
-                              PlaybackSeams &seams);
+    void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock, PlaybackSeams &seams);
     // Stops playback; the controller is gone afterwards (decoding has stopped).
     void StopPlaybackControl();
 

@@ -3,20 +3,12 @@
 // consumer is absent.
 #include "host/win32/InputCallbacks.h"
 
-#include <shared_mutex>
-
 namespace velmor {
 namespace {
 
-// The one place setInfo can reach: a plain C callback carries no context. Decoding threads
-// hold the reader side while they call the sink; installing and removing take the writer side.
-struct StreamInfoSlot {
-    std::shared_mutex lock;
-    StreamInfoSink *sink = nullptr;
-};
-
-StreamInfoSlot &Slot() {
-    static StreamInfoSlot slot;
+// The one place setInfo can reach: a plain C callback carries no context.
+CallbackSlot<StreamInfoSink> &Slot() {
+    static CallbackSlot<StreamInfoSink> slot;
     return slot;
 }
 
@@ -52,10 +44,9 @@ int32_t VELMOR_CDECL DspProcess(void *, int32_t sampleCount, int32_t, int32_t, i
 }
 void VELMOR_CDECL SetInfo(int32_t bitrateKbps, int32_t sampleRateKhz, int32_t channels,
                           int32_t synch) {
-    StreamInfoSlot &slot = Slot();
-    const std::shared_lock reading(slot.lock);
-    if (slot.sink)
-        slot.sink->SetInfo(bitrateKbps, sampleRateKhz, channels, synch);
+    Slot().With([&](StreamInfoSink &sink) {
+        sink.SetInfo(bitrateKbps, sampleRateKhz, channels, synch);
+    });
 }
 
 constexpr InputHostCallbacks kCallbacks = {VisOpen,     VisClose,  AnalyzerAddPcm, AnalyzerMode,
@@ -64,16 +55,8 @@ constexpr InputHostCallbacks kCallbacks = {VisOpen,     VisClose,  AnalyzerAddPc
 
 } // namespace
 
-StreamInfoRegistration::StreamInfoRegistration(StreamInfoSink &sink) {
-    StreamInfoSlot &slot = Slot();
-    const std::unique_lock writing(slot.lock);
-    slot.sink = &sink;
-}
-
-StreamInfoRegistration::~StreamInfoRegistration() {
-    StreamInfoSlot &slot = Slot();
-    const std::unique_lock writing(slot.lock);
-    slot.sink = nullptr;
+std::optional<StreamInfoInstallation> InstallStreamInfoSink(StreamInfoSink &sink) {
+    return Slot().TryInstall(sink);
 }
 
 const InputHostCallbacks &HostInputCallbacks() {

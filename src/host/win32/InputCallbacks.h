@@ -5,8 +5,11 @@
 // and no DSP does.
 #pragma once
 
+#include "base/CallbackSlot.h"
 #include "playback/StreamInfo.h"
 #include "velmor/InputModule.h"
+
+#include <optional>
 
 namespace velmor {
 
@@ -33,16 +36,12 @@ struct InputHostCallbacks {
 // identification token through init).
 void FillHostCallbacks(InputModule &record, const InputHostCallbacks &callbacks);
 
-// The receiver of every module's setInfo while the registration lives; without one the calls
-// are dropped. Ending the registration waits until no decoding thread is inside the sink, so the
-// sink may go right afterwards. The sink must not wait for the thread that ends the
-// registration (it is called with a reader lock held). One registration at a time; any thread.
-class [[nodiscard]] StreamInfoRegistration {
-public:
-    explicit StreamInfoRegistration(StreamInfoSink &sink);
-    ~StreamInfoRegistration();
-    StreamInfoRegistration(const StreamInfoRegistration &) = delete;
-    StreamInfoRegistration &operator=(const StreamInfoRegistration &) = delete;
-};
+// The receiver of every module's setInfo while its installation lives; without one the calls
+// are dropped. Ending the installation waits until no decoding thread is inside the sink, so
+// the sink may go right afterwards; the sink must not wait for the thread that ends it. One
+// sink at a time; any thread.
+using StreamInfoInstallation = CallbackSlot<StreamInfoSink>::Installation;
+// nullopt while another sink is installed.
+[[nodiscard]] std::optional<StreamInfoInstallation> InstallStreamInfoSink(StreamInfoSink &sink);
 
 } // namespace velmor

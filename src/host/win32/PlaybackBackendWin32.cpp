@@ -92,12 +92,12 @@ PlaybackModule *Win32PlaybackBackend::Open(std::u16string_view path) {
 }
 
 Win32PlaybackBackend::Playing Win32PlaybackBackend::NowPlaying() const {
-    const std::lock_guard guard(playingLock_);
+    MutexLock guard(playingLock_);
     return playing_;
 }
 
 void Win32PlaybackBackend::SetPlaying(const InputModule *module, std::u16string_view path) {
-    const std::lock_guard guard(playingLock_);
+    MutexLock guard(playingLock_);
     playing_.module = module;
     playing_.path.assign(path);
 }

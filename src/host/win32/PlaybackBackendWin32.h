@@ -2,6 +2,7 @@
 // for a path, binds the configured output module into it and drives it.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "playback/PlaybackController.h"
 #include "velmor/InputModule.h"
 
@@ -9,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +51,8 @@ private:
     std::function<HWND()> mainWindow_;
     // One driver per module record, made on first use.
     std::vector<std::unique_ptr<Driver>> drivers_;
-    mutable std::mutex playingLock_;
-    Playing playing_;
+    mutable Mutex playingLock_;
+    Playing playing_ VELMOR_GUARDED_BY(playingLock_);
 };
 
 } // namespace velmor
