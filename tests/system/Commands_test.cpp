@@ -100,6 +100,15 @@ HWND FindDialog(DWORD pid, const std::wstring &caption) {
     return found;
 }
 
+// The window in front, brought there again if a window of another test took the front.
+bool InFront(HWND window) {
+    return WaitFor([window] {
+        if (GetForegroundWindow() != window)
+            SetForegroundWindow(window);
+        return GetForegroundWindow() == window;
+    });
+}
+
 BOOL CALLBACK FindShownMenu(HWND w, LPARAM out) {
     wchar_t name[16] = {};
     GetClassNameW(w, name, 16);
@@ -519,8 +528,9 @@ TEST_F(CommandDialogs, TheSystemOpenDialogTakesATypedFileName) {
     ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_OPEN_FILES, 0));
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(p.Pid(), L"Открыть файл(ы)")) != nullptr; }));
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    ASSERT_TRUE(InFront(dialog));
     Type(a);
+    ASSERT_TRUE(InFront(dialog));
     Press(0, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 1; }));
     EXPECT_EQ(EntryFileName(w, 0), std::optional<std::wstring>(a));
@@ -543,9 +553,12 @@ TEST_F(CommandDialogs, JumpToTimeSeeksToTheTypedTime) {
     GetDlgItemTextW(dialog, 1122, length, 32);
     EXPECT_EQ(std::wstring(length), L"2:00");
     // A second request only brings the open one forward.
+    ASSERT_TRUE(BringToFront(w));
     ASSERT_TRUE(SendCommand(w, VELMOR_CMD_JUMP_TIME).answered);
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    EXPECT_EQ(FindDialog(p.Pid(), L"Перейти ко времени"), dialog) << "one dialog at a time";
     Type(L"1:30");
+    ASSERT_TRUE(InFront(dialog));
     Press(0, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
     const LRESULT position = SendCode(w, 105).value;
@@ -567,9 +580,10 @@ TEST_F(CommandDialogs, JumpToFileFiltersByTheTypedWordsAndPlaysTheChoice) {
     ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(p.Pid(), L"Перейти к файлу")) != nullptr; }));
     HWND list = GetDlgItem(dialog, 1122);
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    ASSERT_TRUE(InFront(dialog));
     Type(L"GAM wav");
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 1; }));
+    ASSERT_TRUE(InFront(dialog));
     Press(0, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
     EXPECT_EQ(SendCode(w, kPositionCode).value, 2);
@@ -590,9 +604,10 @@ TEST_F(CommandDialogs, OpenAddressPlaysTheTypedAddressAndKeepsItInTheHistory) {
     ASSERT_TRUE(PostMessageW(w, WM_COMMAND, VELMOR_CMD_OPEN_ADDRESS, 0));
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (dialog = FindDialog(p.Pid(), L"Открыть адрес")) != nullptr; }));
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == dialog; }));
+    ASSERT_TRUE(InFront(dialog));
     // The last address stands selected in the field: typing replaces it.
     Type(L"  " + a + L"  ");
+    ASSERT_TRUE(InFront(dialog));
     Press(0, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 1; }));
     EXPECT_EQ(EntryFileName(w, 0), std::optional<std::wstring>(a));
