@@ -144,6 +144,12 @@ public:
     int menuOffset = 0;
     std::vector<int> buttonMenus;
     std::vector<std::uintptr_t> matchers;
+    std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) override {
+        libraryRequests.emplace_back(request, value);
+        return libraryAnswer;
+    }
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> libraryRequests;
+    std::intptr_t libraryAnswer = 0;
 
     FakeTitleHost titles;
 

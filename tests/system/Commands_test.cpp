@@ -497,7 +497,9 @@ TEST_F(Menus, TheWheelStepsTheVolumeTwiceANotch) {
 TEST_F(CommandDialogs, OpenFilesReplacesThePlaylistAndPlays) {
     const std::wstring a = Wave(L"one.wav"), b = Wave(L"two.wav");
     StartOptions options = Options();
-    options.env.push_back({L"VELMOR_TEST_FILES", a + L"|" + b});
+    // A multiple selection: the folder, then the names.
+    const std::wstring folder = a.substr(0, a.find_last_of(L'\\'));
+    options.env.push_back({L"VELMOR_TEST_FILE_ANSWERS", folder + L"*one.wav*two.wav"});
     Process p;
     HWND w = StartPlayer(p, L"", options);
     ASSERT_NE(w, nullptr);

@@ -1,4 +1,4 @@
-// The jump-to-time, jump-to-file, open-address and open-files dialogs.
+// The jump-to-time, jump-to-file and open-address dialogs.
 #include "core/win32/CommandDialogs.h"
 
 #include "base/Text.h"
@@ -8,7 +8,6 @@
 #include "resource.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -16,46 +15,9 @@
 namespace velmor {
 namespace {
 
-constexpr int kFilesTitleString = 250;
-constexpr DWORD kFilesBufferChars = 262015;
 constexpr DWORD kSettleMs = 100;
 constexpr std::size_t kJumpTimeChars = 128;
 constexpr char kRecentKey[] = "RecentURL";
-
-std::optional<std::wstring> Env(const wchar_t *name) {
-    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
-    if (needed == 0)
-        return std::nullopt;
-    std::wstring value(needed, L'\0');
-    const DWORD got = GetEnvironmentVariableW(name, value.data(), needed);
-    if (got >= needed)
-        return std::nullopt;
-    value.resize(got);
-    return value;
-}
-
-void AppendUtf8Line(const std::wstring &path, const std::string &line) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-// The system's open dialog, from its library on first use: the library is not among the ones
-// every start loads, which under Wine costs start-up time.
-using OpenFileNameFunction = BOOL(WINAPI *)(OPENFILENAMEW *);
-OpenFileNameFunction OpenFileNameDialog() {
-    static const OpenFileNameFunction function = [] {
-        HMODULE library = LoadLibraryW(L"comdlg32.dll");
-        return library ? reinterpret_cast<OpenFileNameFunction>(
-                             reinterpret_cast<void *>(GetProcAddress(library, "GetOpenFileNameW")))
-                       : nullptr;
-    }();
-    return function;
-}
 
 std::u16string ItemText(HWND dialog, int id, std::size_t most) {
     std::wstring text(most + 1, L'\0');
@@ -378,89 +340,6 @@ void CommandDialogs::OpenAddressReplacing(HWND owner) {
     player.ClearPlaylist();
     player.AddFiles(*address);
     player.PlayFirst();
-}
-
-// ---- open files ----
-
-void CommandDialogs::OpenFiles(HWND owner, bool replace) {
-    if (filesOpen_)
-        return;
-    filesOpen_ = true;
-    const std::u16string title = app_.String(kFilesTitleString);
-    std::vector<std::u16string> chosen;
-    std::u16string folder = app_.config->Wide(Key::cwd);
-    if (const std::optional<std::wstring> log = Env(L"VELMOR_TEST_DIALOGS")) {
-        AppendUtf8Line(*log, "openfiles\t" + Utf16ToUtf8(title) + "\t" + Utf16ToUtf8(folder) + "\n");
-        const std::wstring list = Env(L"VELMOR_TEST_FILES").value_or(L"");
-        std::wstring item;
-        for (wchar_t c : list + L"|") {
-            if (c != L'|') {
-                item += c;
-            } else if (!item.empty()) {
-                chosen.push_back(U(item));
-                item.clear();
-            }
-        }
-    } else {
-        std::wstring buffer(kFilesBufferChars, L'\0');
-        std::u16string filter;
-        if (app_.plugins && app_.plugins->Host().Inputs())
-            filter = app_.plugins->Host().Inputs()->BuildOpenFilterWide(
-                {u"Все поддерживаемые типы", u"Списки воспроизведения (%s)", u"Списки",
-                 u"Все файлы (*.*)", u"*.m3u;*.m3u8;*.pls"});
-        wchar_t current[MAX_PATH] = {};
-        GetCurrentDirectoryW(MAX_PATH, current);
-        const std::wstring initial = W(folder);
-        OPENFILENAMEW ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = owner;
-        ofn.lpstrFilter = filter.empty() ? nullptr : WPtr(filter);
-        ofn.lpstrFile = buffer.data();
-        ofn.nMaxFile = kFilesBufferChars;
-        ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
-        const std::wstring caption = W(title);
-        ofn.lpstrTitle = caption.c_str();
-        ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
-                    OFN_HIDEREADONLY;
-        // The window does not take dropped files while it owns the dialog.
-        const HWND main = app_.mainWindow->Handle();
-        const bool ownedByMain = owner == main;
-        if (ownedByMain)
-            DragAcceptFiles(main, FALSE);
-        const OpenFileNameFunction open = OpenFileNameDialog();
-        const bool ok = open && open(&ofn) != FALSE;
-        if (ownedByMain)
-            DragAcceptFiles(main, TRUE);
-        if (ok) {
-            // A folder and names after it, NUL-separated, or one full path.
-            const std::wstring first(buffer.c_str());
-            const wchar_t *next = buffer.c_str() + first.size() + 1;
-            if (*next == L'\0') {
-                chosen.push_back(U(first));
-            } else {
-                for (; *next; next += std::wcslen(next) + 1)
-                    chosen.push_back(U(first + L"\\" + next));
-            }
-            const std::size_t slash = chosen.front().find_last_of(u'\\');
-            if (slash != std::u16string::npos)
-                app_.config->SetWide(Key::cwd, chosen.front().substr(0, slash));
-        }
-        SetCurrentDirectoryW(current);
-    }
-    filesOpen_ = false;
-    if (!chosen.empty()) {
-        Player &player = app_.player->Get();
-        if (replace)
-            player.ClearPlaylist();
-        const std::int32_t before = player.ThePlaylist().Count();
-        for (const std::u16string &path : chosen)
-            player.AddFiles(path);
-        if (chosen.size() > 1 && (app_.config->Int(Key::rofiob) & 1) != 0)
-            player.ThePlaylist().SortRange(2, before);
-        if (replace)
-            player.PlayFirst();
-    }
-    SettleMainWindow();
 }
 
 } // namespace velmor

@@ -1,6 +1,5 @@
 // The dialogs the commands open: jump to time (184) and jump to file (185), both modeless and
-// one at a time; the open-address dialog (176) and the system open-files dialog, modal and one
-// at a time. UI thread.
+// one at a time; the open-address dialog (176), modal and one at a time. UI thread.
 #pragma once
 
 #include "core/CommandRules.h"
@@ -35,8 +34,6 @@ public:
     std::optional<std::u16string> AskAddress(HWND owner, int captionString = 0);
     // Command 40185: the address replaces the playlist and plays.
     void OpenAddressReplacing(HWND owner);
-    // Command 40029 and code 362 (replace and play, title string 250).
-    void OpenFiles(HWND owner, bool replace);
 
     // Code 409: a plug-in's matcher for the jump-to-file dialog; null restores the built-in one.
     using Matcher = int(__cdecl *)(const char *entry, const char *search);
@@ -62,7 +59,6 @@ private:
     HWND jumpTime_ = nullptr;
     HWND jumpFile_ = nullptr;
     bool addressOpen_ = false;
-    bool filesOpen_ = false;
     int addressCaption_ = 0;
     std::u16string addressResult_;
     Matcher matcher_ = nullptr;

@@ -27,7 +27,6 @@ constexpr int kFixedBookmarkItems = 3;
 constexpr int kBookmarkPlayPosition = 4; // the Play menu's bookmark pop-up
 constexpr int kAboutString = 301;
 constexpr int kNoBookmarksString = 178;
-constexpr int kEditBookmarksString = 302;
 constexpr int kPreferencesVisPage = 33;
 constexpr int kPreferencesSkinsPage = 40;
 constexpr int kOffScreenLow = -29999;
@@ -92,7 +91,6 @@ const FrontEnd::CommandHandlerRow FrontEnd::kHandlers[] = {
     {VELMOR_CMD_EXIT, &FrontEnd::Exit},
     {VELMOR_CMD_PREFERENCES, &FrontEnd::Preferences},
     {VELMOR_CMD_ALWAYS_ON_TOP, &FrontEnd::Toggle},
-    {VELMOR_CMD_OPEN_FILES, &FrontEnd::OpenFiles},
     {VELMOR_CMD_EQUALIZER, &FrontEnd::ToggleWindow},
     {VELMOR_CMD_TIME_ELAPSED, &FrontEnd::TimeMode},
     {VELMOR_CMD_TIME_REMAINING, &FrontEnd::TimeMode},
@@ -101,7 +99,6 @@ const FrontEnd::CommandHandlerRow FrontEnd::kHandlers[] = {
     {VELMOR_CMD_MAIN_MENU, &FrontEnd::MainMenu},
     {VELMOR_CMD_NEXT_WINDOW, &FrontEnd::NextWindow},
     {VELMOR_CMD_SHADE, &FrontEnd::Toggle},
-    {VELMOR_CMD_OPEN_FILES_ALIAS, &FrontEnd::OpenFiles},
     {VELMOR_CMD_OPEN_ADDRESS_ALIAS, &FrontEnd::OpenAddress},
     {VELMOR_CMD_DOUBLE_SIZE, &FrontEnd::Toggle},
     {VELMOR_CMD_OPEN_ADDRESS, &FrontEnd::OpenAddress},
@@ -118,8 +115,6 @@ const FrontEnd::CommandHandlerRow FrontEnd::kHandlers[] = {
     {VELMOR_CMD_NEW_INSTANCE, &FrontEnd::NewInstance},
     {VELMOR_CMD_DOWNLOAD_SKINS, &FrontEnd::WebPage},
     {VELMOR_CMD_JUMP_FILE_ALIAS, &FrontEnd::JumpFile},
-    {VELMOR_CMD_EDIT_BOOKMARKS, &FrontEnd::EditBookmarks},
-    {VELMOR_CMD_ADD_BOOKMARK, &FrontEnd::AddBookmark},
     {VELMOR_CMD_MINIMIZE, &FrontEnd::MinimizeCommand},
     {VELMOR_CMD_ABOUT_ALIAS, &FrontEnd::About},
     {VELMOR_CMD_HELP, &FrontEnd::WebPage},
@@ -368,11 +363,6 @@ bool FrontEnd::Toggle(FrontEnd &self, int id) {
     return false;
 }
 
-bool FrontEnd::OpenFiles(FrontEnd &self, int) {
-    self.dialogs_.OpenFiles(self.main_, true);
-    return true;
-}
-
 bool FrontEnd::OpenAddress(FrontEnd &self, int) {
     self.dialogs_.OpenAddressReplacing(self.main_);
     return true;
@@ -501,25 +491,6 @@ bool FrontEnd::WebPage(FrontEnd &self, int id) {
         self.OpenAddressFromSettings("helpurl", kDefaultHelpAddress);
     else
         self.OpenAddressFromSettings("skinsurl", kDefaultSkinsAddress);
-    return true;
-}
-
-bool FrontEnd::EditBookmarks(FrontEnd &self, int) {
-    self.app_.dialogs->Show(reinterpret_cast<std::uintptr_t>(self.main_),
-                            self.app_.String(kEditBookmarksString), u"Velmor", BoxKind::Info);
-    return true;
-}
-
-bool FrontEnd::AddBookmark(FrontEnd &self, int) {
-    Playlist &playlist = self.app_.player->Get().ThePlaylist();
-    const std::int32_t current = playlist.Current();
-    if (current < 0 || current >= playlist.Count())
-        return true;
-    const std::u16string file = AnsiToWide(self.app_.paths.bookmarksFile);
-    std::vector<std::uint8_t> bytes = self.app_.fs->ReadFile(file).value_or(std::vector<std::uint8_t>{});
-    const std::string line = FormatBookmark(playlist.PathAnsi(current), playlist.TitleAnsi(current));
-    bytes.insert(bytes.end(), line.begin(), line.end());
-    (void)self.app_.fs->WriteFileReplacing(file, bytes);
     return true;
 }
 
@@ -745,11 +716,9 @@ void FrontEnd::SetJumpMatcher(std::uintptr_t matcher) {
     dialogs_.SetMatcher(reinterpret_cast<CommandDialogs::Matcher>(matcher));
 }
 
-void FrontEnd::OpenFilesReplacing(std::uintptr_t owner) {
-    HWND window = owner ? reinterpret_cast<HWND>(owner) : main_;
-    if (!IsWindow(window))
-        window = main_;
-    dialogs_.OpenFiles(window, true);
+// The player's open-files dialog (replace and play) has the main window for its owner.
+void FrontEnd::OpenFilesReplacing(std::uintptr_t) {
+    app_.player->Get().OpenFilesDialog();
 }
 
 } // namespace velmor

@@ -95,7 +95,6 @@ private:
     static bool Exit(FrontEnd &self, int id);
     static bool Preferences(FrontEnd &self, int id);
     static bool Toggle(FrontEnd &self, int id);
-    static bool OpenFiles(FrontEnd &self, int id);
     static bool OpenAddress(FrontEnd &self, int id);
     static bool ToggleWindow(FrontEnd &self, int id);
     static bool TimeMode(FrontEnd &self, int id);
@@ -108,8 +107,6 @@ private:
     static bool ReloadSkin(FrontEnd &self, int id);
     static bool NewInstance(FrontEnd &self, int id);
     static bool WebPage(FrontEnd &self, int id);
-    static bool EditBookmarks(FrontEnd &self, int id);
-    static bool AddBookmark(FrontEnd &self, int id);
     static bool MinimizeCommand(FrontEnd &self, int id);
 
     App &app_;
