@@ -123,7 +123,7 @@ protected:
         if (logCommands) {
             const std::wstring plugin = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), L"gen_test.dll");
             EXPECT_TRUE(CopyFileW(plugin.c_str(), Folder().Path(L"Plugins\\gen_test.dll").c_str(), FALSE));
-            EXPECT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "gen_test.dll:log_commands=1\n"));
+            EXPECT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "gen_test.dll:subclass=1\n"));
             options.env = {{L"VELMOR_TEST_PLUGIN_LOG", Folder().Path(L"plugins.log")},
                            {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
         }

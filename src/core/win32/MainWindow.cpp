@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kEqualizerTitleString = 6;
 constexpr int kPlaylistTitleString = 7;
+// The class atom of the system's dialog windows.
+constexpr ATOM kDialogClassAtom = 32770;
 
 HICON ProgramIcon(HINSTANCE instance) {
     return LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELMOR));
@@ -31,6 +33,16 @@ LRESULT CALLBACK FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     if (message == WM_CLOSE) {
         ShowWindow(hwnd, SW_HIDE);
         return 0;
+    }
+    // Their keys reach the accelerators through the main window (code 617).
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+        if (HWND main = GetWindow(hwnd, GW_OWNER)) {
+            KeyMessage record{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)),
+                              message, static_cast<std::uint32_t>(wParam),
+                              static_cast<std::uint32_t>(lParam)};
+            if (SendMessageW(main, WM_USER, reinterpret_cast<WPARAM>(&record), 617) != 0)
+                return 0;
+        }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -71,10 +83,12 @@ bool RegisterOtherClasses(HINSTANCE instance) {
     return true;
 }
 
-// Every dialog of the process shows the program icon: the standard dialog class takes it
-// from a throw-away instance of dialog 176.
+// Every dialog of the process shows the program icon: the standard dialog class takes it from a
+// throw-away window of that class. A bare window, not a dialog made from a template: building a
+// dialog's controls and font costs a tenth of a second of start-up under Wine.
 void SetDialogClassIcon(HINSTANCE instance) {
-    HWND probe = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_ICONPROBE), nullptr, nullptr, 0);
+    HWND probe = CreateWindowExW(0, MAKEINTATOM(kDialogClassAtom), L"", WS_POPUP, 0, 0, 0, 0,
+                                 nullptr, nullptr, instance, nullptr);
     if (!probe)
         return;
     SetClassLongPtrW(probe, GCLP_HICON, reinterpret_cast<LONG_PTR>(ProgramIcon(instance)));
@@ -167,11 +181,22 @@ bool MainWindow::CreateOtherWindows() {
         hwnd_, app_.instance, player_, *app_.config,
         [&app = app_]() -> SkinRuntime * { return app.skin ? app.skin->Runtime() : nullptr; },
         [&app = app_](int id) { return app.String(id); },
-        [this](ui::MainCommand window, bool shown) {
-            HWND target = window == ui::MainCommand::Equalizer ? equalizer_ : playlist_;
-            if (target)
-                ShowWindow(target, shown ? SW_SHOWNA : SW_HIDE);
+        [&app = app_](ui::MainMenuKind menu, POINT screen, std::span<const ui::MenuMark> marks) {
+            if (app.frontEnd)
+                app.frontEnd->ShowMenu(menu, screen, marks);
+        },
+        [this](bool shift) {
+            if (app_.frontEnd)
+                app_.frontEnd->Minimize(shift);
+            else
+                ShowWindow(hwnd_, SW_MINIMIZE);
         }});
+    // The front end's commands change the settings; the window places and draws itself.
+    if (app_.frontEnd)
+        app_.frontEnd->SetSettingListener([this](Key key) {
+            if (view_)
+                view_->SettingChanged(key);
+        });
     view_->Start();
     const std::u16string eqTitle = app_.String(kEqualizerTitleString);
     equalizer_ =
@@ -206,6 +231,16 @@ LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
     auto *self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    // Menus, keys, the wheel and the tray are the front end's.
+    if (FrontEnd *front = self->app_.frontEnd.get()) {
+        try {
+            LRESULT result = 0;
+            if (front->HandleMessage(message, wParam, lParam, result))
+                return result;
+        } catch (...) {
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+    }
     const auto row = std::find_if(std::begin(kMessages), std::end(kMessages),
                                   [message](const MessageRow &r) { return r.message == message; });
     try {
@@ -249,10 +284,9 @@ LRESULT MainWindow::OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam) {
             self.view_->SkinReloaded();
         return 0;
     }
-    // The window's own look and layout.
-    if (self.view_ && self.view_->Command(LOWORD(wParam)))
-        return 0;
     if (self.player_.Command(LOWORD(wParam)))
+        return 0;
+    if (self.app_.frontEnd && self.app_.frontEnd->Command(LOWORD(wParam), HIWORD(wParam)))
         return 0;
     return DefWindowProcW(self.hwnd_, WM_COMMAND, wParam, lParam);
 }
@@ -390,6 +424,8 @@ void MainWindow::Shutdown(bool endOfSession) {
     host_.SetWindow(nullptr);
     player_.ThePlaylist().Release();
     parts.windows->DestroyMainMenu();
+    if (app_.frontEnd)
+        app_.frontEnd->Detach();
     if (endOfSession)
         parts.plugins->QuitGeneralPlugins(false);
     parts.plugins->QuitPlaybackPlugins();

@@ -10,7 +10,7 @@
 #include "core/win32/MainWindow.h"
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
-#include "player/Commands.h"
+#include "commands/CommandTable.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -226,6 +226,8 @@ std::optional<int> BringUp(App &app) {
         FailInitialisation(app);
         return 0;
     }
+    app.frontEnd = std::make_unique<FrontEnd>(app);
+    app.mainWindow->SetWindowCodes(app.frontEnd.get());
     parts.plugins->LoadInputPlugins();
     parts.plugins->LoadOutputPlugins();
     // The settings, with the default playlist unless the start brings entries to play.
@@ -251,6 +253,8 @@ std::optional<int> BringUp(App &app) {
         FailInitialisation(app);
         return 0;
     }
+    // The menus (from the resource module) and the tray icon (after the settings).
+    app.frontEnd->Attach(app.mainWindow->Handle());
     parts.windows->CreateVideoWindow();
     parts.windows->ScheduleMainWindowShow(app.showCommand);
     // The start's own entries.

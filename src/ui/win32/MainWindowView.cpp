@@ -255,65 +255,26 @@ void MainWindowView::RefreshTitle() {
     model_->SetSongTitle(std::move(title), length, index, true);
 }
 
-// ---- settings and commands ----
+// ---- settings ----
 
-void MainWindowView::SetSetting(Key key, int value) {
-    context_.config.SetInt(key, value);
+void MainWindowView::SettingChanged(Key key) {
+    if (!started_)
+        return;
+    if (key == Key::mw_open)
+        ApplyMainWindowOpen();
     RefreshSettings();
 }
 
-void MainWindowView::ToggleSetting(Key key, int mask) {
-    SetSetting(key, context_.config.Int(key) ^ mask);
-}
-
-bool MainWindowView::Command(int id) {
-    if (!started_)
-        return false;
-    switch (static_cast<MainCommand>(id)) {
-    case MainCommand::AlwaysOnTop:
-        ToggleSetting(Key::aot);
-        return true;
-    case MainCommand::Equalizer:
-    case MainCommand::PlaylistEditor: {
-        const Key key = id == Number(MainCommand::Equalizer) ? Key::eq_open : Key::pe_open;
-        ToggleSetting(key);
-        if (context_.showWindow)
-            context_.showWindow(static_cast<MainCommand>(id), context_.config.Int(key) != 0);
-        return true;
-    }
-    case MainCommand::ElapsedTime:
-        SetSetting(Key::timeleftmode, 0);
-        return true;
-    case MainCommand::RemainingTime:
-        SetSetting(Key::timeleftmode, 1);
-        return true;
-    case MainCommand::Windowshade:
-        ToggleSetting(Key::windowshade);
-        return true;
-    case MainCommand::DoubleSize:
-        ToggleSetting(Key::dsize);
-        return true;
-    case MainCommand::ScrollTitle:
-        ToggleSetting(Key::autoscrollname);
-        return true;
-    case MainCommand::MainWindow: {
-        const bool on = context_.config.Int(Key::mw_open) == 0;
-        context_.config.SetInt(Key::mw_open, on ? 1 : 0);
-        // Switched off, the window stays a visible window far above the screen; switched on,
-        // it goes back to its place.
-        const int x = context_.config.Int(Key::wx);
-        const int y = on ? context_.config.Int(Key::wy) : kSwitchedOffY;
-        SetWindowPos(context_.window, nullptr, x, y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (on && !IsWindowVisible(context_.window))
-            ShowWindow(context_.window, SW_SHOWNA);
-        RefreshSettings();
-        UpdateVisVisibility();
-        return true;
-    }
-    default:
-        return false;
-    }
+void MainWindowView::ApplyMainWindowOpen() {
+    const bool on = context_.config.Int(Key::mw_open) != 0;
+    // Switched off, the window stays a visible window far above the screen; switched on, it
+    // goes back to its place.
+    const int x = context_.config.Int(Key::wx);
+    const int y = on ? context_.config.Int(Key::wy) : kSwitchedOffY;
+    SetWindowPos(context_.window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (on && !IsWindowVisible(context_.window))
+        ShowWindow(context_.window, SW_SHOWNA);
+    UpdateVisVisibility();
 }
 
 // ---- messages ----
@@ -524,8 +485,10 @@ void MainWindowView::StopPlayback() {
 }
 
 void MainWindowView::Minimize(bool shift) {
-    minimizeShift_ = shift;
-    ShowWindow(context_.window, SW_MINIMIZE);
+    if (context_.minimize)
+        context_.minimize(shift);
+    else
+        ShowWindow(context_.window, SW_MINIMIZE);
 }
 
 void MainWindowView::CloseProgram() {
@@ -551,8 +514,8 @@ void MainWindowView::OpenPendingMenu() {
         return;
     const MenuRequest request = std::move(*pendingMenu_);
     pendingMenu_.reset();
-    if (menus_)
-        menus_->ShowMenu(request.menu, {request.point.x, request.point.y}, request.marks);
+    if (context_.showMenu)
+        context_.showMenu(request.menu, {request.point.x, request.point.y}, request.marks);
 }
 
 void MainWindowView::SettingChanged(MainSetting setting, int value) {

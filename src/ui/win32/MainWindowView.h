@@ -12,13 +12,13 @@
 #include "ui/win32/MainCanvasGdi.h"
 #include "ui/win32/MainToolTips.h"
 #include "ui/win32/MainVisFeed.h"
-#include "ui/win32/MainWindowMenus.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace velmor::ui {
@@ -38,8 +38,12 @@ struct MainViewContext {
     std::function<SkinRuntime *()> skin;
     // Built-in text of the resource module (a language pack's when loaded).
     std::function<std::u16string(int)> text;
-    // Shows or hides the equalizer (MainCommand::Equalizer) or the playlist editor window.
-    std::function<void(MainCommand window, bool shown)> showWindow;
+    // The front end's menus: one of the main window's menus at a screen point, with the check
+    // marks the window knows applied over the front end's own; the choice comes back as a
+    // WM_COMMAND. The front end may run a modal menu loop inside.
+    std::function<void(MainMenuKind menu, POINT screen, std::span<const MenuMark> marks)> showMenu;
+    // The front end's minimize (the task-bar modes and the tray); shift: Shift was held.
+    std::function<void(bool shift)> minimize;
 };
 
 // The settings the model reads, from the store.
@@ -57,9 +61,6 @@ public:
     MainWindowView(const MainWindowView &) = delete;
     MainWindowView &operator=(const MainWindowView &) = delete;
 
-    // The menu owner; null: the window opens no menus.
-    void SetMenus(MainWindowMenus *menus) { menus_ = menus; }
-
     // Finishes the window: its style, size, shape and place, the analyser child, the tool tips,
     // the first drawing of every element in the start-up order, and the timers. The window
     // stays hidden until the show timer.
@@ -73,8 +74,9 @@ public:
     // A message of the main window. True when handled (result set); false lets the window's
     // own table and the default procedure have it.
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
-    // One of kWindowOwnCommands; false for any other number.
-    bool Command(int id);
+    // The front end changed a setting the window shows (a command, the menus): placed, sized
+    // and drawn again.
+    void SettingChanged(Key key);
     // A setting may have changed elsewhere (a command, a message-interface code, a plug-in):
     // the settings are read again and what shows them redrawn.
     void RefreshSettings();
@@ -88,8 +90,6 @@ public:
         return tips_.SetPluginText(tool, std::move(text));
     }
 
-    // Whether Shift was held at the last press of the minimize button.
-    [[nodiscard]] bool MinimizedWithShift() const { return minimizeShift_; }
     [[nodiscard]] MainLayout Layout() const;
     [[nodiscard]] const MainFace &Face() const { return model_->Face(); }
 
@@ -134,14 +134,12 @@ private:
     void TakeStreamInfo();
     void ApplyLayout();
     void ApplyAlwaysOnTop();
-    void ToggleSetting(Key key, int mask = 1);
-    void SetSetting(Key key, int value);
+    void ApplyMainWindowOpen();
     void ShowNow();
     void OpenPendingMenu();
     void UpdateVisVisibility();
 
     MainViewContext context_;
-    MainWindowMenus *menus_ = nullptr;
     MainCanvasGdi canvas_;
     MainVisFeed vis_;
     MainToolTips tips_;
@@ -150,7 +148,6 @@ private:
     bool started_ = false;
     int showCommand_ = SW_SHOWNORMAL;
     bool releasingCapture_ = false;
-    bool minimizeShift_ = false;
     bool minimized_ = false;
     DWORD settleUntil_ = 0;
     bool settling_ = false;
