@@ -504,7 +504,8 @@ TEST_F(CommandDialogs, OpenFilesReplacesThePlaylistAndPlays) {
     HWND w = StartPlayer(p, L"", options);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(SendCommand(w, VELMOR_CMD_OPEN_FILES, 15000).answered);
-    EXPECT_EQ(SendCode(w, kCountCode).value, 2);
+    // The chosen files load in the background.
+    ASSERT_TRUE(WaitFor([&] { return SendCode(w, kCountCode).value == 2; }));
     EXPECT_EQ(EntryFileName(w, 1), std::optional<std::wstring>(b));
     EXPECT_TRUE(WaitFor([&] { return SendCode(w, kStatusCode).value == 1; }));
     const std::vector<std::string> dialogs = Folder().DialogLines();

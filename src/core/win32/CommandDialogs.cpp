@@ -2,6 +2,7 @@
 #include "core/win32/CommandDialogs.h"
 
 #include "base/Text.h"
+#include "base/win32/CommonControls.h"
 #include "core/win32/App.h"
 #include "platform/CodePage.h"
 #include "platform/win32/WideText.h"
@@ -68,6 +69,8 @@ void CommandDialogs::JumpToTime() {
     if (player.Status() == PlayStatus::Stopped || player.LengthSeconds() <= 0)
         return;
     const HWND owner = app_.mainWindow->Handle();
+    // The dialog's controls in the look the manifest asks for.
+    (void)EnsureCommonControls();
     jumpTime_ = CreateDialogParamW(Resources(), MAKEINTRESOURCEW(IDD_JUMP_TIME), owner,
                                    &CommandDialogs::JumpTimeProc, reinterpret_cast<LPARAM>(this));
     if (!jumpTime_ && Resources() != app_.instance)
@@ -129,6 +132,8 @@ void CommandDialogs::JumpToFile() {
         return;
     }
     const HWND owner = app_.mainWindow->Handle();
+    // The dialog's controls in the look the manifest asks for.
+    (void)EnsureCommonControls();
     jumpFile_ = CreateDialogParamW(Resources(), MAKEINTRESOURCEW(IDD_JUMP_FILE), owner,
                                    &CommandDialogs::JumpFileProc, reinterpret_cast<LPARAM>(this));
     if (!jumpFile_ && Resources() != app_.instance)
@@ -181,7 +186,7 @@ LRESULT CALLBACK CommandDialogs::SearchEditProc(HWND edit, UINT message, WPARAM 
     if ((message == WM_KEYDOWN || message == WM_KEYUP) &&
         (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT))
         return SendMessageW(reinterpret_cast<HWND>(list), message, wParam, lParam);
-    return DefSubclassProc(edit, message, wParam, lParam);
+    return DefaultSubclassProc(edit, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK CommandDialogs::JumpFileProc(HWND dialog, UINT message, WPARAM wParam,
@@ -191,8 +196,8 @@ INT_PTR CALLBACK CommandDialogs::JumpFileProc(HWND dialog, UINT message, WPARAM 
             SetWindowLongPtrW(dialog, DWLP_USER, lParam);
             CommandDialogs &self = *reinterpret_cast<CommandDialogs *>(lParam);
             SendDlgItemMessageW(dialog, IDC_JUMP_SEARCH, EM_LIMITTEXT, kJumpSearchChars, 0);
-            SetWindowSubclass(GetDlgItem(dialog, IDC_JUMP_SEARCH), &CommandDialogs::SearchEditProc, 1,
-                              reinterpret_cast<DWORD_PTR>(GetDlgItem(dialog, IDC_JUMP_LIST)));
+            SubclassControl(GetDlgItem(dialog, IDC_JUMP_SEARCH), &CommandDialogs::SearchEditProc, 1,
+                           reinterpret_cast<DWORD_PTR>(GetDlgItem(dialog, IDC_JUMP_LIST)));
             self.FillJumpList(dialog);
             SetFocus(GetDlgItem(dialog, IDC_JUMP_SEARCH));
             return FALSE;
@@ -220,7 +225,7 @@ INT_PTR CALLBACK CommandDialogs::JumpFileProc(HWND dialog, UINT message, WPARAM 
             return TRUE;
         }
         if (message == WM_DESTROY)
-            RemoveWindowSubclass(GetDlgItem(dialog, IDC_JUMP_SEARCH), &CommandDialogs::SearchEditProc, 1);
+            UnsubclassControl(GetDlgItem(dialog, IDC_JUMP_SEARCH), &CommandDialogs::SearchEditProc, 1);
     } catch (...) {
     }
     return FALSE;
@@ -311,6 +316,8 @@ std::optional<std::u16string> CommandDialogs::AskAddress(HWND owner, int caption
     addressOpen_ = true;
     addressCaption_ = captionString;
     addressResult_.clear();
+    // The dialog's controls in the look the manifest asks for.
+    (void)EnsureCommonControls();
     INT_PTR answer = DialogBoxParamW(Resources(), MAKEINTRESOURCEW(IDD_OPEN_ADDRESS), owner,
                                      &CommandDialogs::AddressProc, reinterpret_cast<LPARAM>(this));
     if (answer == -1 && Resources() != app_.instance)

@@ -3,6 +3,7 @@
 
 #include "base/Product.h"
 #include "base/Text.h"
+#include "base/win32/CommonControls.h"
 #include "core/win32/App.h"
 #include "platform/CodePage.h"
 #include "platform/win32/WideText.h"
@@ -32,6 +33,11 @@ constexpr int kPreferencesSkinsPage = 40;
 constexpr int kOffScreenLow = -29999;
 constexpr int kOffScreenHigh = -28001;
 constexpr wchar_t kSystemMenuTitle[] = L"Velmor";
+// What a start can leave until the main window is on screen (the common controls) runs on this
+// timer: armed short when the window shows, so it comes after the first paint, and long at
+// attach for a start whose window stays hidden.
+constexpr UINT_PTR kLateStartTimer = 0x7651;
+constexpr UINT kLateStartHiddenMs = 500;
 constexpr std::u16string_view kDefaultHelpAddress = u"https://velmor.example/help";
 constexpr std::u16string_view kDefaultSkinsAddress = u"https://velmor.example/skins";
 
@@ -153,6 +159,7 @@ void FrontEnd::Attach(HWND main) {
         InsertMenuW(system, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
     tray_->Attach(main);
+    SetTimer(main, kLateStartTimer, kLateStartHiddenMs, nullptr);
 }
 
 void FrontEnd::Detach() {
@@ -197,6 +204,18 @@ bool FrontEnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return true;
     }
     switch (message) {
+    case WM_SHOWWINDOW:
+        if (wParam != FALSE && !lateStartDone_)
+            SetTimer(main_, kLateStartTimer, USER_TIMER_MINIMUM, nullptr);
+        return false;
+    case WM_TIMER:
+        if (wParam != kLateStartTimer)
+            return false;
+        KillTimer(main_, kLateStartTimer);
+        lateStartDone_ = true;
+        (void)EnsureCommonControls();
+        result = 0;
+        return true;
     case kTrayCallbackMessage:
         tray_->OnCallback(lParam);
         result = 0;

@@ -121,6 +121,7 @@ private:
     std::vector<SkinMenuItem> skins_;
     std::vector<Bookmark> bookmarks_;
     std::function<void(Key)> settingChanged_;
+    bool lateStartDone_ = false;
 };
 
 } // namespace velmor

@@ -13,7 +13,6 @@
 #include "commands/CommandTable.h"
 #include "resource.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 #include <ole2.h>
 
@@ -168,10 +167,10 @@ std::optional<int> BringUp(App &app) {
         parts.setup->RegisterPages();
     }
     parts.windows->InitDrawingLocks();
-    // The registered messages and the common controls.
+    // The registered messages. The common controls wait until the main window shows
+    // (FrontEnd); what needs them earlier loads them itself (base/win32/CommonControls.h).
     app.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     app.wheelMessage = RegisterWindowMessageW(L"MSWHEEL_ROLLMSG");
-    InitCommonControls();
     // Scratch directories an earlier run left behind.
     CleanUpScratchKey(*app.ini, SkinCleanupKey(app.className), app.tempDir, *app.fs);
     CleanUpScratchKey(*app.ini, LangCleanupKey(app.className), app.tempDir, *app.fs);
