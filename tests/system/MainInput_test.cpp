@@ -111,19 +111,21 @@ std::pair<int, int> Peaks(const std::string &pcm) {
 
 class MainInput : public SystemTest {
 protected:
-    // The player with these settings (on top of the quiet ones and the window's place).
+    // The player with these settings (on top of the quiet ones and the window's place). With
+    // seeCommands, gen_test.dll logs every WM_COMMAND and keeps it from the player, so a command
+    // that opens a dialog leaves the window free for the next click.
     HWND Open(Process &player, std::string_view keys, const std::wstring &args,
-              bool logCommands = false) {
+              bool seeCommands = false) {
         // The test's own keys first: the first of two equal keys counts.
         const std::string ini = std::string(kQuietIni) + "[Velmor]\r\n" + std::string(keys) +
                                 "wx=" + std::to_string(kLeft) + "\r\nwy=" + std::to_string(kTop) +
                                 "\r\nttips=0\r\nhilite=0\r\nautoscrollname=0\r\n";
         EXPECT_TRUE(Folder().WriteIni(ini));
         StartOptions options;
-        if (logCommands) {
+        if (seeCommands) {
             const std::wstring plugin = JoinPath(FromUnixPath(VELMOR_TEST_PLUGIN_DIR), L"gen_test.dll");
             EXPECT_TRUE(CopyFileW(plugin.c_str(), Folder().Path(L"Plugins\\gen_test.dll").c_str(), FALSE));
-            EXPECT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "gen_test.dll:subclass=1\n"));
+            EXPECT_TRUE(WriteFileBytes(Folder().Path(L"plugins.ctl"), "gen_test.dll:swallow_commands=1\n"));
             options.env = {{L"VELMOR_TEST_PLUGIN_LOG", Folder().Path(L"plugins.log")},
                            {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
         }

@@ -1,5 +1,7 @@
 // The main window's 25 tool tips: one tool-tip control, a tool per area (doubled at double
-// size), the texts from string 81 unless a plug-in set its own for a tool (code 602).
+// size), the texts from string 81 unless a plug-in set its own for a tool (code 602). The
+// control is made when the pointer first moves over the window: the common controls load late,
+// after the window shows, and a start the user does not point at never needs them.
 #pragma once
 
 #include "ui/MainGeometry.h"
@@ -25,6 +27,9 @@ public:
     // is built-in text 81.
     void Apply(HWND owner, HINSTANCE instance, bool on, MainLayout layout,
                std::u16string_view text81);
+    // The pointer is over the window: the control and its tools are made if they are on and
+    // not made yet.
+    void Activate();
     // A plug-in's text for tool i; false when i is not a tool.
     bool SetPluginText(int tool, std::u16string text);
     [[nodiscard]] HWND Control() const { return tips_; }
@@ -33,8 +38,13 @@ public:
 
 private:
     void RemoveTools();
+    void AddTools();
 
     HWND owner_ = nullptr;
+    HINSTANCE instance_ = nullptr;
+    bool on_ = false;
+    bool active_ = false; // the common controls are loaded
+    MainLayout layout_{};
     HWND tips_ = nullptr;
     int registered_ = 0;
     std::array<std::u16string, kToolTipCount> builtIn_;

@@ -327,6 +327,7 @@ bool MainWindowView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         return true;
     }
     case WM_MOUSEMOVE:
+        tips_.Activate();
         if (!MouseSettling())
             Mouse(lParam, wParam, MouseAction::Moved);
         return true;
