@@ -111,6 +111,8 @@ std::pair<int, int> Peaks(const std::string &pcm) {
 
 class MainInput : public SystemTest {
 protected:
+    MainInput() { DrivesDesktop(); }
+
     // The player with these settings (on top of the quiet ones and the window's place). With
     // seeCommands, gen_test.dll logs every WM_COMMAND and keeps it from the player, so a command
     // that opens a dialog leaves the window free for the next click.
@@ -392,6 +394,61 @@ TEST_F(MainInput, SkinCursorsAndToolTipsFollowThePointer) {
         EndPlayersOfClass(ClassName());
         player.Terminate();
     }
+}
+
+// The menus the window opens are the front end's: a right-click opens the area's menu at the
+// pointer, the clutter bar's O and V their menus beside the bar; Escape closes them, and a
+// choice comes back as its command.
+TEST_F(MainInput, MenusOpenWhereTheWindowAsks) {
+    Process player;
+    HWND w = Open(player, "repeat=0\r\n", L"");
+    ASSERT_TRUE(w);
+    const DWORD pid = WindowProcess(w);
+    const auto shownMenu = [pid]() -> HWND {
+        for (HWND h : WindowsOfClass(L"#32768"))
+            if (WindowProcess(h) == pid && IsWindowVisible(h))
+                return h;
+        return nullptr;
+    };
+    struct Case {
+        const char *what;
+        int x, y;
+        bool right;
+    };
+    constexpr Case kCases[] = {
+        {"right-click on the window", 190, 50, true},
+        {"right-click on the song title", 150, 27, true},
+        {"clutter bar O", 15, 27, false},
+        {"clutter bar V", 15, 59, false},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        const POINT at = At(w, c.x, c.y);
+        ASSERT_TRUE(MouseClick(at, c.right));
+        HWND menu = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (menu = shownMenu()) != nullptr; }, 10000));
+        RECT r{}, window{};
+        GetWindowRect(menu, &r);
+        GetWindowRect(w, &window);
+        if (c.right) {
+            EXPECT_LE(std::abs(r.left - at.x), 2) << r.left << " vs " << at.x;
+            EXPECT_LE(std::abs(r.top - at.y), 2) << r.top << " vs " << at.y;
+        } else {
+            EXPECT_TRUE(r.left >= window.left && r.left < window.right && r.top >= window.top &&
+                        r.top < window.bottom)
+                << r.left << "," << r.top;
+        }
+        ASSERT_TRUE(Key(VK_ESCAPE, true) && Key(VK_ESCAPE, false));
+        EXPECT_TRUE(WaitUntil([&] { return shownMenu() == nullptr; }, 10000));
+    }
+    // O's ninth item is repeat: chosen with the keys, it switches repeat on.
+    ASSERT_TRUE(MouseClick(At(w, 15, 27)));
+    ASSERT_TRUE(WaitUntil([&] { return shownMenu() != nullptr; }, 10000));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(Key(VK_DOWN, true) && Key(VK_DOWN, false));
+    ASSERT_TRUE(Key(VK_RETURN, true) && Key(VK_RETURN, false));
+    EXPECT_TRUE(Becomes(w, kRepeatCode, 1));
+    EXPECT_EQ(CloseAndRead(w, player, "repeat"), "1");
 }
 
 TEST_F(MainInput, VolumeAndBalanceSlidersSetTheCapturedGain) {

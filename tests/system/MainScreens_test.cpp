@@ -114,6 +114,8 @@ VisPixels ClearedVis(Look look) {
 
 class MainScreens : public SystemTest {
 protected:
+    MainScreens() { DrivesDesktop(); }
+
     // Every state in every look, for one skin.
     void Run(const SkinCase &skin);
 

@@ -136,20 +136,26 @@ bool MouseMove(POINT screen) {
     if (w <= 1 || h <= 1)
         return false;
     // Normalised coordinates map 0..65535 onto the whole screen; a cursor that lands a pixel off
-    // is moved on until it sits exactly on the target.
+    // is moved on until it sits exactly on the target. The display may report a pointer
+    // position from before the move for a moment: each move waits until the cursor settles.
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     LONG nx = MulDiv(screen.x, 65535, w - 1);
     LONG ny = MulDiv(screen.y, 65535, h - 1);
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
         input.mi.dx = nx;
         input.mi.dy = ny;
         if (!SendOne(input))
             return false;
         POINT now{};
-        GetCursorPos(&now);
-        if (now.x == screen.x && now.y == screen.y)
+        const bool there = WaitUntil(
+            [&] {
+                GetCursorPos(&now);
+                return now.x == screen.x && now.y == screen.y;
+            },
+            attempt < 2 ? 20 : 100);
+        if (there)
             return true;
         nx += (screen.x - now.x) * 65535 / (w - 1) + (screen.x > now.x ? 1 : screen.x < now.x ? -1 : 0);
         ny += (screen.y - now.y) * 65535 / (h - 1) + (screen.y > now.y ? 1 : screen.y < now.y ? -1 : 0);

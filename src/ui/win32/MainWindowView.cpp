@@ -18,7 +18,6 @@ constexpr UINT kOpenMenuMessage = WM_APP + 0x1E1;
 constexpr UINT kRefreshTitleMessage = WM_APP + 0x1E2;
 
 constexpr DWORD kSettleMs = 200;
-constexpr LONG kWindowStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 constexpr UINT_PTR TimerId(MainTimer timer) {
     return static_cast<UINT_PTR>(timer);
@@ -123,9 +122,10 @@ void MainWindowView::Start() {
         return;
     started_ = true;
     const HWND w = context_.window;
-    // A popup with a system menu and a minimize box: the skin draws the whole window, and the
-    // taskbar still offers the window's menu.
-    SetWindowLongW(w, GWL_STYLE, kWindowStyle);
+    // The style it was made with (caption, system menu, minimize box) stays: the whole window is
+    // client area (WM_NCCALCSIZE), so the skin draws all of it, and the taskbar still offers the
+    // window's menu. The analyser child is not painted over.
+    SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
     // At its place now that the settings are read (it was made before them).
     const int y = context_.config.Int(Key::mw_open) ? context_.config.Int(Key::wy) : kSwitchedOffY;
     SetWindowPos(w, nullptr, context_.config.Int(Key::wx), y, 0, 0,
@@ -301,6 +301,12 @@ bool MainWindowView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, L
     case WM_NCCALCSIZE:
         // The whole window is client area: the skin draws its frame.
         return true;
+    case WM_GETMINMAXINFO: {
+        // A captioned window is kept at least a caption high; the windowshade strip is 14.
+        auto *info = reinterpret_cast<MINMAXINFO *>(lParam);
+        info->ptMinTrackSize = {1, 1};
+        return true;
+    }
     case WM_ERASEBKGND:
         result = 1;
         return true;
