@@ -33,11 +33,26 @@ constexpr int kPreferencesSkinsPage = 40;
 constexpr int kOffScreenLow = -29999;
 constexpr int kOffScreenHigh = -28001;
 constexpr wchar_t kSystemMenuTitle[] = L"Velmor";
-// What a start can leave until the main window is on screen (the common controls) runs on this
-// timer: armed short when the window shows, so it comes after the first paint, and long at
-// attach for a start whose window stays hidden.
+// What a start can leave until the main window is on screen (the common controls, the dialogs'
+// icon) runs on this timer: armed short when the window shows, so it comes after the first
+// paint, and long at attach for a start whose window stays hidden.
 constexpr UINT_PTR kLateStartTimer = 0x7651;
 constexpr UINT kLateStartHiddenMs = 500;
+// The class atom of the system's dialog windows.
+constexpr ATOM kDialogClassAtom = 32770;
+
+// Every dialog of the process shows the program icon: the standard dialog class takes it from a
+// throw-away window of that class. A bare window, not a dialog made from a template: building a
+// dialog's controls and font costs a tenth of a second under Wine.
+void SetDialogClassIcon(HINSTANCE instance) {
+    HWND probe = CreateWindowExW(0, MAKEINTATOM(kDialogClassAtom), L"", WS_POPUP, 0, 0, 0, 0,
+                                 nullptr, nullptr, instance, nullptr);
+    if (!probe)
+        return;
+    SetClassLongPtrW(probe, GCLP_HICON,
+                     reinterpret_cast<LONG_PTR>(LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELMOR))));
+    DestroyWindow(probe);
+}
 constexpr std::u16string_view kDefaultHelpAddress = u"https://velmor.example/help";
 constexpr std::u16string_view kDefaultSkinsAddress = u"https://velmor.example/skins";
 
@@ -214,6 +229,7 @@ bool FrontEnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         KillTimer(main_, kLateStartTimer);
         lateStartDone_ = true;
         (void)EnsureCommonControls();
+        SetDialogClassIcon(app_.instance);
         result = 0;
         return true;
     case kTrayCallbackMessage:

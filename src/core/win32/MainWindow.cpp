@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kEqualizerTitleString = 6;
 constexpr int kPlaylistTitleString = 7;
-// The class atom of the system's dialog windows.
-constexpr ATOM kDialogClassAtom = 32770;
 
 HICON ProgramIcon(HINSTANCE instance) {
     return LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELMOR));
@@ -81,18 +79,6 @@ bool RegisterOtherClasses(HINSTANCE instance) {
             return false;
     }
     return true;
-}
-
-// Every dialog of the process shows the program icon: the standard dialog class takes it from a
-// throw-away window of that class. A bare window, not a dialog made from a template: building a
-// dialog's controls and font costs a tenth of a second of start-up under Wine.
-void SetDialogClassIcon(HINSTANCE instance) {
-    HWND probe = CreateWindowExW(0, MAKEINTATOM(kDialogClassAtom), L"", WS_POPUP, 0, 0, 0, 0,
-                                 nullptr, nullptr, instance, nullptr);
-    if (!probe)
-        return;
-    SetClassLongPtrW(probe, GCLP_HICON, reinterpret_cast<LONG_PTR>(ProgramIcon(instance)));
-    DestroyWindow(probe);
 }
 
 // A scratch directory of this run and the key that would have it cleaned up by the next one.
@@ -174,7 +160,6 @@ bool MainWindow::Create() {
 bool MainWindow::CreateOtherWindows() {
     if (!hwnd_ || !RegisterOtherClasses(app_.instance))
         return false;
-    SetDialogClassIcon(app_.instance);
     // The skinned main window is finished first: its face over the loaded skin, tool tips and
     // timers; it is shown by its own timer (ScheduleMainWindowShow).
     view_ = std::make_unique<ui::MainWindowView>(ui::MainViewContext{
