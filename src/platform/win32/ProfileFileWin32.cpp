@@ -201,8 +201,11 @@ private:
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp.c_str());
         if (ReadWhole(widePath_) != before)
             return Outcome::Changed;
-        if (!before && ReadWhole(copy.Path()).value_or("").empty())
-            return Outcome::Done; // only deletions from a missing file: nothing to write
+        // Values the file already holds, or deletions from a missing file: the system leaves
+        // the file alone then, and so does the batch (every start writes such a key).
+        const std::optional<std::string> after = ReadWhole(copy.Path());
+        if (before ? after == before : after.value_or("").empty())
+            return Outcome::Done;
         return copy.Commit() ? Outcome::Done : Outcome::Failed;
     }
 

@@ -114,6 +114,41 @@ TEST_F(ProfileFileWin32Test, BatchReplacesTheFileOnlyAtCommit) {
     EXPECT_FALSE(ini->CommitBatch()) << "commit without a batch";
 }
 
+// A batch that changes no byte leaves the file itself alone, as the system functions do: its
+// write time stays; one that changes a value replaces it.
+TEST_F(ProfileFileWin32Test, ABatchThatChangesNothingLeavesTheFileAlone) {
+    WriteBytes(path, "[Velmor]\r\nutf8=1\r\nvolume=200\r\n");
+    const auto writeTime = [this] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+        return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    };
+    {
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const FILETIME old{0, 0x01C00000}; // early 1990s
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+        CloseHandle(file);
+    }
+    const unsigned long long old = writeTime();
+    const auto ini = MakeProfileFileWin32(path);
+    EXPECT_TRUE(ini->Write("Velmor", "utf8", "1"));
+    ini->BeginBatch();
+    EXPECT_TRUE(ini->Write("Velmor", "volume", "200"));
+    EXPECT_TRUE(ini->Write("Velmor", "missing", nullptr));
+    EXPECT_TRUE(ini->Write("Other", "missing", nullptr));
+    EXPECT_TRUE(ini->CommitBatch());
+    EXPECT_EQ(writeTime(), old);
+    EXPECT_TRUE(TemporariesBeside(path).empty());
+    EXPECT_EQ(ReadBytes(path), "[Velmor]\r\nutf8=1\r\nvolume=200\r\n");
+
+    EXPECT_TRUE(ini->Write("Velmor", "volume", "201"));
+    EXPECT_NE(writeTime(), old);
+    EXPECT_EQ(ini->ReadInt("Velmor", "volume", 0), 201);
+}
+
 TEST_F(ProfileFileWin32Test, FilesNamedLikeTemporariesAreNeitherReadNorTouched) {
     // Names an older save used, a stale copy of a killed one, and a hard link to a file of the
     // user's: a save must not read, truncate, write through or delete any of them.
