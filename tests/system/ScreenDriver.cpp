@@ -95,6 +95,15 @@ bool SendOne(INPUT input) {
     return SendInput(1, &input, sizeof input) == 1;
 }
 
+// The normalised position that last put the cursor exactly where a move wanted it. Button
+// events carry it along, so a pointer position the display reports late from before the move
+// never moves a press or a release elsewhere.
+struct LandedAt {
+    bool known = false;
+    LONG x = 0, y = 0;
+};
+LandedAt gLanded;
+
 } // namespace
 
 unsigned long XWindowOf(HWND window) {
@@ -138,6 +147,7 @@ bool MouseMove(POINT screen) {
     // Normalised coordinates map 0..65535 onto the whole screen; a cursor that lands a pixel off
     // is moved on until it sits exactly on the target. The display may report a pointer
     // position from before the move for a moment: each move waits until the cursor settles.
+    gLanded.known = false;
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
@@ -155,8 +165,10 @@ bool MouseMove(POINT screen) {
                 return now.x == screen.x && now.y == screen.y;
             },
             attempt < 2 ? 20 : 100);
-        if (there)
+        if (there) {
+            gLanded = {true, nx, ny};
             return true;
+        }
         nx += (screen.x - now.x) * 65535 / (w - 1) + (screen.x > now.x ? 1 : screen.x < now.x ? -1 : 0);
         ny += (screen.y - now.y) * 65535 / (h - 1) + (screen.y > now.y ? 1 : screen.y < now.y ? -1 : 0);
     }
@@ -168,6 +180,11 @@ bool MouseButton(bool down, bool right) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
                              : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+    if (gLanded.known) {
+        input.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        input.mi.dx = gLanded.x;
+        input.mi.dy = gLanded.y;
+    }
     return SendOne(input);
 }
 
