@@ -359,7 +359,7 @@ bool VisData::PickAnalyzerFrame(std::int32_t t, int wantedKind, std::uint8_t *fr
         FindNearest(analyzerStamps_, analyzerFound_, t, kAnalyzerStopBelow);
     if (hit && (analyzerEntries_[hit->index].kind & wantedKind)) {
         if (hit->distance < kAnalyzerMaxDistance) {
-            idleCounter_ = 0;
+            idle_.Reset();
             analyzerFound_ = hit->index;
             std::memcpy(frame, analyzerEntries_[hit->index].frame, kAnalyzerFrameBytes);
             return true;
@@ -367,14 +367,8 @@ bool VisData::PickAnalyzerFrame(std::int32_t t, int wantedKind, std::uint8_t *fr
         if (hit->distance == kAnalyzerMaxDistance)
             return false;
     }
-    // Nothing playing near t: one bouncing bar and a slow sine.
-    std::memset(frame, 0, kAnalyzerBands);
-    const std::uint32_t p = idleCounter_ % 150;
-    frame[p < 75 ? p : 149 - p] = 15;
-    for (int i = 0; i < kAnalyzerBands; ++i)
-        frame[kAnalyzerBands + i] = static_cast<std::uint8_t>(
-            static_cast<std::int8_t>(std::trunc(7 * std::sin((double(idleCounter_) + i) * 0.1))));
-    ++idleCounter_;
+    // Nothing playing near t.
+    idle_.Next(frame);
     return true;
 }
 

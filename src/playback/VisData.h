@@ -4,6 +4,7 @@
 // analyser thread and the message-interface exports only drive this object.
 #pragma once
 
+#include "playback/AnalyzerIdleAnimation.h"
 #include "playback/VisTransform.h"
 
 #include <cstdint>
@@ -135,7 +136,7 @@ private:
     std::vector<std::int32_t> analyzerStamps_;
     std::vector<AnalyzerEntry> analyzerEntries_;
     int analyzerWrite_ = 0, analyzerFound_ = 0;
-    std::uint32_t idleCounter_ = 0;
+    AnalyzerIdleAnimation idle_;
     int rate_ = 44100;
     std::vector<float> accLeft_, accRight_; // the 512-point accumulator
     int accFill_ = 0;

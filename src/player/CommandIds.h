@@ -18,6 +18,7 @@
 #define VELMOR_CMD_FIRST 40154
 #define VELMOR_CMD_STOP_AFTER_CURRENT 40157
 #define VELMOR_CMD_LAST 40158
+#define VELMOR_CMD_TOGGLE_VIS 40192
 #define VELMOR_CMD_MANUAL_ADVANCE 40395
 /* Not the player's: the main window reloads the skin (core/win32/SkinStartup). */
 #define VELMOR_CMD_RELOAD_SKIN 40291

@@ -33,6 +33,7 @@ constexpr CommandRow kCommands[] = {
     {cmd::kStopAfterCurrent, "stopafter", kPlayback,
      [](Player &p) { Control(p).ToggleStopAfterCurrent(); }},
     {cmd::kLast, "last", kPlayback, [](Player &p) { Control(p).Last(); }},
+    {cmd::kToggleVis, "vis", kAny, [](Player &p) { p.Audio().ToggleVis(); }},
     {cmd::kManualAdvance, "advance", kAny, [](Player &p) { p.ToggleAdvance(); }},
 };
 

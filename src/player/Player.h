@@ -9,6 +9,7 @@
 #include "config/ConfigKeys.h"
 #include "playback/PlaybackController.h"
 #include "player/ModelPlaybackPlaylist.h"
+#include "player/PlayerAudio.h"
 #include "player/PlayerObserver.h"
 #include "playlist/M3u8Minimal.h"
 #include "playlist/Playlist.h"
@@ -97,8 +98,11 @@ public:
     [[nodiscard]] TitleHost &Titles();
     // Null outside StartPlaybackControl .. StopPlaybackControl.
     [[nodiscard]] PlaybackController *Controller() { return controller_.get(); }
+    // The sound path: audio chain, vis data, analyser (exists from construction).
+    [[nodiscard]] PlayerAudio &Audio() { return audio_; }
 
-    // backend, clock and seams must outlive StopPlaybackControl.
+    // backend, clock and seams must outlive StopPlaybackControl. The player answers the audio
+    // seams itself (through Audio()) and passes each on to seams as well.
     void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock,
                               PlaybackSeams &seams);
     // Stops playback; the controller is gone afterwards (decoding has stopped).
@@ -143,7 +147,8 @@ public:
     [[nodiscard]] int Balance() const;
     void SetBalance(int balance);
     // Index 0-12 (kEqBands...kEqAutoload); other indices read 0 and set nothing. Setting tells
-    // the observers (ChangeKind::Equalizer).
+    // the observers (ChangeKind::Equalizer); a band, the preamp or the switch reaches the
+    // audio chain at once.
     [[nodiscard]] int EqValue(int index) const;
     void SetEqValue(int index, std::uint8_t value);
     [[nodiscard]] StreamFigures Stream() const;
@@ -170,6 +175,7 @@ public:
     void LoadDefaultList();
 
 private:
+    class AudioSeams;
     class PlaybackLink;
     class PlaylistLink;
     class TitleLink;
@@ -184,6 +190,7 @@ private:
     DefaultListFiles lists_;
 
     ObserverList<PlayerObserver> observers_;
+    PlayerAudio audio_;
     SharedRandom random_;
     Playlist playlist_;
     ModelPlaybackPlaylist playbackPlaylist_{playlist_};
@@ -192,6 +199,7 @@ private:
     std::unique_ptr<PlayerTitleSource> titleSource_;
     std::unique_ptr<PlaybackLink> playbackLink_;
     std::unique_ptr<ConfigPlaybackSettings> playbackSettings_;
+    std::unique_ptr<AudioSeams> audioSeams_;
     std::unique_ptr<PlaybackController> controller_;
 };
 

@@ -51,5 +51,7 @@ private:
 
 // Fills the services' and the plug-in host's parts of app.
 void InstallHostParts(App &app);
+// Fills the audio part of app (once the paths and the configuration exist).
+void InstallAudioPart(App &app);
 
 } // namespace velmor

@@ -1,11 +1,13 @@
 // The host functions every input module finds in its record: stream information, DSP and
 // visualization entry points. They are called on the modules' decoding threads. setInfo goes to
-// the stream-information sink installed now; until the audio chain and vis subsystems take the
-// others over they drop everything, answering as a host with the analyser off, no vis plug-in
-// and no DSP does.
+// the stream-information sink installed now, the DSP callbacks to the audio chain and the vis
+// callbacks to the vis data registered now; without them the calls are answered as a host with
+// the analyser off, no vis plug-in and no DSP answers them.
 #pragma once
 
+#include "playback/AudioChain.h"
 #include "playback/StreamInfo.h"
+#include "playback/VisData.h"
 #include "velmor/InputModule.h"
 
 namespace velmor {
@@ -43,6 +45,16 @@ public:
     ~StreamInfoRegistration();
     StreamInfoRegistration(const StreamInfoRegistration &) = delete;
     StreamInfoRegistration &operator=(const StreamInfoRegistration &) = delete;
+};
+
+// The receivers of every module's DSP and vis callbacks while the registration lives; the same
+// rules as StreamInfoRegistration (ending it waits for a block or a vis call in progress).
+class [[nodiscard]] AudioCallbacksRegistration {
+public:
+    AudioCallbacksRegistration(AudioChain &chain, VisData &vis);
+    ~AudioCallbacksRegistration();
+    AudioCallbacksRegistration(const AudioCallbacksRegistration &) = delete;
+    AudioCallbacksRegistration &operator=(const AudioCallbacksRegistration &) = delete;
 };
 
 } // namespace velmor
