@@ -156,6 +156,9 @@ void AppAudio::Attach(Player &player, PlayingModule &module) {
         slot.audio = &audio;
     }
     parts_->analyzer.Attach(&audio.TheAnalyzer());
+    // The configured DSP module loads with the main window, so the first block of the first
+    // playback already passes through it.
+    LoadDsp();
 }
 
 void AppAudio::Detach() {

@@ -5,6 +5,8 @@
 //   latency=MS, delay=MS      the record's latencyMs and delayMs (default 0 and 10)
 //   init_result=N             what init answers (0 = ready)
 //   stop_after=N              render answers 1 at its N-th call
+//   log_time=1                after each render, "time <render> <ms>": the player's playing
+//                             position (code 105) as the frame was drawn
 //   init|render|quit|configure=fault   that call faults
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
@@ -46,6 +48,12 @@ std::int32_t VELMOR_CDECL Render(VisModule *m) noexcept {
                             sum, c, peak / 2, c, waveSum, c, m->waveformData[c][0]);
     }
     Log("%s", text);
+    if (ControlInt("log_time", 0) != 0 && m->parentWindow) {
+        DWORD_PTR position = 0;
+        if (SendMessageTimeoutW(static_cast<HWND>(m->parentWindow), WM_USER, 0, 105,
+                                SMTO_ABORTIFHUNG, 2000, &position))
+            Log("time %d %ld", g_renders, static_cast<long>(static_cast<LONG_PTR>(position)));
+    }
     MaybeFault("render");
     const int stopAfter = ControlInt("stop_after", 0);
     return stopAfter > 0 && g_renders >= stopAfter ? 1 : 0;
