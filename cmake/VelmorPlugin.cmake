@@ -12,6 +12,12 @@ function(velmor_plugin)
     endif()
     set_target_properties(${P_NAME} PROPERTIES PREFIX "" OUTPUT_NAME ${P_NAME}
         RUNTIME_OUTPUT_DIRECTORY ${P_OUTPUT_DIR} LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIR})
+    # What goes into the program folder ships stripped; the test plug-ins keep their symbols.
+    string(FIND "${P_OUTPUT_DIR}" "${CMAKE_BINARY_DIR}/dist/" shipped)
+    if(shipped EQUAL 0)
+        velmor_ship_stripped(${P_NAME})
+        set_property(GLOBAL APPEND PROPERTY VELMOR_SHIPPED_TARGETS ${P_NAME})
+    endif()
 endfunction()
 
 # velmor_codec_plugin(NAME name SOURCES ... LIBS ...): an input plug-in on the decoder shell,

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 16384;
-
 void Require(bool condition) {
     if (!condition)
         std::abort();
@@ -28,8 +26,6 @@ bool IsTail(std::u16string_view text, std::u16string_view tail) {
 }
 
 void Check(const std::uint8_t *data, std::size_t size) {
-    if (size > kMaxInput)
-        return;
     // An exact-size copy, so a read past the end is caught by ASan.
     std::vector<char16_t> units(size / 2);
     for (std::size_t i = 0; i < units.size(); ++i)
@@ -54,10 +50,10 @@ void Check(const std::uint8_t *data, std::size_t size) {
         Require(entry.find(u'"') == std::u16string::npos);
         total += entry.size();
     }
-    Require(total <= velmor::kEntryTextMax);
+    Require(total <= text.size());
 
     if (const auto path = velmor::ParseBookmarkForm(text))
-        Require(path->size() <= velmor::kEntryMax);
+        Require(path->size() <= velmor::kBookmarkPathMax);
     Require(velmor::ParseBookmarkForm(velmor::FormatBookmarkForm(text)).has_value());
 
     const std::string bytes(reinterpret_cast<const char *>(data), size);

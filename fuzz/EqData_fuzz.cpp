@@ -16,11 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 4096;
-
 void Check(const std::uint8_t *data, std::size_t size) {
-    if (size > kMaxInput)
-        return;
     // A copy of exactly the input's size, so a read past the end is caught by ASan.
     const std::vector<char> text(data, data + size);
     velmor::EqBands bands = velmor::kDefaultEqBands;

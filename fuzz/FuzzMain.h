@@ -10,11 +10,20 @@
 #include <iterator>
 #include <vector>
 
-// Defined by the target: checks one input; aborts on a broken invariant.
+// The target's input cap in bytes: the build passes the same number to libFuzzer as -max_len,
+// so the runs explore inputs up to it (libFuzzer's own default is 4 KiB).
+#ifndef VELMOR_FUZZ_MAX_LEN
+#error "a fuzz target is built with its input cap (velmor_fuzz(... MAX_LEN n ...))"
+#endif
+inline constexpr std::size_t kFuzzMaxInput = VELMOR_FUZZ_MAX_LEN;
+
+// Defined by the target: checks one input of at most kFuzzMaxInput bytes; aborts on a broken
+// invariant.
 void FuzzOne(const std::uint8_t *data, std::size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    FuzzOne(data, size);
+    if (size <= kFuzzMaxInput)
+        FuzzOne(data, size);
     return 0;
 }
 
@@ -24,7 +33,8 @@ int main(int argc, char **argv) {
         std::ifstream in(argv[i], std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                       std::istreambuf_iterator<char>());
-        FuzzOne(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        if (bytes.size() <= kFuzzMaxInput)
+            FuzzOne(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
         std::printf("%s: ok\n", argv[i]);
     }
     return 0;

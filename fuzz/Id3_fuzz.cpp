@@ -10,13 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-constexpr std::size_t kMaxInput = 1 << 16;
-}
-
 void FuzzOne(const std::uint8_t *data, std::size_t size) {
-    if (size > kMaxInput)
-        return;
     const std::span<const std::uint8_t> in(data, size);
     velmor::TagFields fields;
     if (velmor::ParseId3v2(in, fields)) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 8192;
-
 // Every variable is defined except those starting with 'U'; its value repeats the name up to
 // a length taken from the input, so long substitutions are exercised too.
 class FuzzEnvironment final : public velmor::Environment {
@@ -46,7 +44,7 @@ private:
 };
 
 void Check(const std::uint8_t *data, std::size_t size) {
-    if (size == 0 || size > kMaxInput)
+    if (size == 0)
         return;
     FuzzEnvironment env(static_cast<std::size_t>(data[0]) * 8);
     const std::string value(reinterpret_cast<const char *>(data + 1), size - 1);

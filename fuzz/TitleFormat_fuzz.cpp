@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 8192;
-
 // Fields named with a leading 'x' have no value; others a value that carries line breaks and a
 // surrogate pair, so cutting and blanking are exercised.
 std::optional<std::u16string> ValueOf(std::u16string_view name) {
@@ -54,7 +52,7 @@ public:
 };
 
 void Check(const std::uint8_t *data, std::size_t size) {
-    if (size < 1 || size > kMaxInput)
+    if (size < 1)
         return;
     const std::size_t limit = data[0] * 20u;
     std::u16string format;

@@ -6,13 +6,7 @@
 
 #include <cstdlib>
 
-namespace {
-constexpr std::size_t kMaxInput = 65536;
-}
-
 void FuzzOne(const std::uint8_t *data, std::size_t size) {
-    if (size > kMaxInput)
-        return;
     const auto parsed = velmor::ParseVorbisComment({data, size});
     if (!parsed)
         return;

@@ -1,5 +1,7 @@
 // Fuzz target for the WAVE reader: any bytes, also claimed to be followed by gigabytes, must
 // parse within bounds, and a parsed format must convert its first frames without overrun.
+#include "FuzzMain.h"
+
 #include "media/SampleConverter.h"
 #include "media/WaveParser.h"
 
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::size_t kMaxInput = 65536;
 
 class FuzzSource final : public velmor::ByteSource {
 public:
@@ -53,10 +53,7 @@ void Check(const std::uint8_t *data, std::size_t size, std::uint64_t claimed) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size > kMaxInput)
-        return 0;
+void FuzzOne(const std::uint8_t *data, std::size_t size) {
     Check(data, size, 0);
     Check(data, size, std::uint64_t{1} << 33);
-    return 0;
 }

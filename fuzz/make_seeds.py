@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the fuzz seeds: a few small, valid inputs per target, built here byte by byte so each
-run starts inside the parser instead of at its first magic check.
+"""Writes the fuzz seeds: a few small, valid inputs per target, built here byte by byte (the
+codec files with the encoders tools/setup installs) so each run starts inside the parser
+instead of at its first magic check.
 usage: make_seeds.py OUTDIR  (writes OUTDIR/<target>/<seed>)"""
+import io
 import os
 import struct
+import subprocess
 import sys
+import tempfile
+import zipfile
 
 
 def utf16(text):
@@ -334,6 +339,114 @@ def title_format_seeds():
     return {k: bytes([200 - i * 30]) + utf16(v) for i, (k, v) in enumerate(formats.items())}
 
 
+# --- codec files, made by the encoders --------------------------------------------------------
+def encoded(suffix, commands):
+    """Runs commands (with {wav} and {out} filled in) in a scratch folder; the output's bytes."""
+    with tempfile.TemporaryDirectory() as tmp:
+        wav, out = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out" + suffix)
+        for command in commands:
+            subprocess.run([a.format(wav=wav, out=out) for a in command], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def tone(rate, channels, bits, seconds):
+    return ["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), "{wav}",
+            "synth", str(seconds), "sine", "440", "sine", "1234", "gain", "-3"]
+
+
+def ogg(rate, channels, seconds, serial):
+    return encoded(".ogg", [tone(rate, channels, 16, seconds),
+                            ["oggenc", "-Q", "-q", "0", "-s", str(serial), "-o", "{out}", "{wav}"]])
+
+
+def flac(rate, channels, bits, seconds):
+    return encoded(".flac", [tone(rate, channels, bits, seconds),
+                             ["flac", "-s", "-f", "--blocksize=576", "-o", "{out}", "{wav}"]])
+
+
+def vorbis_file_seeds():
+    stereo, mono = ogg(8000, 2, 0.15, 1), ogg(8000, 1, 0.1, 2)
+    return {
+        "mono": mono,
+        "stereo": stereo,
+        # Chains: a link with fewer channels after the first, and one with more.
+        "stereo_then_mono": stereo + mono,
+        "mono_then_stereo": mono + stereo,
+        "stereo_twice": stereo + ogg(8000, 2, 0.1, 3),
+        "rate_change": stereo + ogg(11025, 2, 0.1, 4),
+    }
+
+
+def flac_file_seeds():
+    plain = flac(8000, 1, 16, 0.1)
+    return {
+        "mono16": plain,
+        "stereo24": flac(8000, 2, 24, 0.1),
+        "mono8": flac(8000, 1, 8, 0.05),
+        "id3_prefix": tag23() + plain,
+    }
+
+
+def mpeg_header_seeds():
+    return {"stream_lame": mp3_stream(), "mpeg2_info": mp3_mpeg2_info(),
+            "garbage_then_stream": b"\xff\xfb\x00\x00junk" + mp3_stream()}
+
+
+# --- text files of the player: lists, ini, messages, language packs -----------------------------
+def default_list_seeds():
+    return {
+        "m3u8": b"\xef\xbb\xbf#EXTM3U\r\n#EXTINF:12,Artist - Title\r\nMusic\\a.mp3\r\n"
+                b"D:\\b.mp3\r\n\\\\srv\\c.mp3\r\nhttp://radio.example/x\r\n",
+        "ansi": b"#EXTM3U\n#EXTINF:-1,\xcf\xe5\xf1\xed\xff\n\xcc\xf3\xe7\xfb\xea\xe0\\a.mp3\n\\root\\b\n",
+        "foreign": b"a.wav\rb.wav\r\n#EXTINF:abc\n \t\n#x\nE:rel\n",
+    }
+
+
+def ini_seeds():
+    return {
+        "player": b"[Velmor]\r\nvolume=200\r\nskin=\"My skin.vsz\"\r\n[VelmorReg]\r\nNeedReg=0\r\n"
+                  b"[out_wavfile]\r\nfolder=C:\\rec\r\n",
+        "edit": b"Velmor\nkey\n  value with blanks  \n[velmor]\nKEY=old\n",
+        "bom": b"\xef\xbb\xbf; comment\n[A]\nx = 1\n[a]\ny='2'\n=empty\n",
+    }
+
+
+def message_seeds():
+    def pair(code, argument):
+        return le32(code) + le32(argument)
+    memory = utf16("C:\\Music\\a.mp3") + b"\x00\x00" + b"C:\\b.mp3\x00"
+    return {
+        # 100 by characters, 211/214 answers, then records pointing into the memory.
+        "chars": bytes([3]) + pair(100, ord("x")) + pair(100, 0) + pair(214, 0) + memory,
+        "pointers": bytes([2]) + pair(1100, 0x80000000) + pair(297, 0x80000000) + memory,
+        "table": bytes([15]) + b"".join(pair(i, 0x80000000 + 2 * i) for i in range(15)) + memory,
+    }
+
+
+def lang_zip_bytes(entries, utf8_names=False):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            if utf8_names:
+                info.flag_bits |= 0x800
+            z.writestr(info, data)
+    return buffer.getvalue()
+
+
+def lang_pack_seeds():
+    return {
+        "pack": lang_zip_bytes([("Velmor.lng", b"MZ" + bytes(64)), ("readme.txt", b"text"),
+                                ("freeform/skins/a.bmp", b"BM"), ("skip.exe", b"x")]),
+        "hostile": lang_zip_bytes([("../evil.dll", b"x"), ("freeform/../../x.txt", b"x"),
+                                   ("C:\\abs.ini", b"x"), ("nul.txt", b"x"), ("ok.ini", b"y")]),
+        "utf8": lang_zip_bytes([("Русский.lng", b"MZ"), ("freeform/папка/x.png", b"p")], True),
+    }
+
+
 def replay_gain_seeds():
     return {
         "full": b"-6.02 dB\n0.988\n+1.50 dB\n1.2\n\x01\x00\x10\x20\x30\x40",
@@ -456,6 +569,13 @@ def main():
         "PathsIni": paths_ini_seeds(),
         "EqData": eq_data_seeds(),
         "TitleFormat": title_format_seeds(),
+        "MpegFrameHeader": mpeg_header_seeds(),
+        "IniDocument": ini_seeds(),
+        "M3u": default_list_seeds(),
+        "MessageCodes": message_seeds(),
+        "LangPack": lang_pack_seeds(),
+        "InVorbis": vorbis_file_seeds(),
+        "InFlac": flac_file_seeds(),
         "ReplayGain": replay_gain_seeds(),
         "PlaylistM3u": m3u_seeds(),
         "PlaylistPls": pls_seeds(),

@@ -4,6 +4,7 @@
 #include "MpegFile.h"
 #include "decoder_shell/DecoderPlugin.h"
 #include "media/Id3.h"
+#include "base/win32/ReplacementFile.h"
 
 #include <windows.h>
 
@@ -109,18 +110,6 @@ bool ReadExact(HANDLE file, std::uint64_t at, void *buffer, std::size_t bytes) {
     return true;
 }
 
-bool WriteExact(HANDLE file, const void *data, std::size_t bytes) {
-    const auto *in = static_cast<const std::uint8_t *>(data);
-    for (std::size_t done = 0; done < bytes;) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes - done, 1 << 20));
-        if (!WriteFile(file, in + done, want, &n, nullptr) || n == 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Tags larger than this (pictures in the hundreds of megabytes) are refused, not truncated.
 constexpr std::uint64_t kMaxEditedTag = 64u << 20;
 
@@ -182,32 +171,21 @@ bool RewriteTags(const std::wstring &path, const TagFields &changes) {
     const auto plan = PlanEdit(in.h, changes);
     if (!plan)
         return false;
-    const std::wstring temp = path + L".velmor-new";
-    bool written = false;
-    {
-        Handle out{CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (out.h == INVALID_HANDLE_VALUE)
-            return false;
-        written = WriteExact(out.h, plan->tag.data(), plan->tag.size());
-        std::vector<std::uint8_t> chunk(1 << 20);
-        for (std::uint64_t at = plan->copyFrom; written && at < plan->copyTo;) {
-            const auto n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), plan->copyTo - at));
-            written = ReadExact(in.h, at, chunk.data(), n) && WriteExact(out.h, chunk.data(), n);
-            at += n;
-        }
-        written = written && WriteExact(out.h, plan->v1.data(), plan->v1.size()) &&
-                  FlushFileBuffers(out.h);
+    ReplacementFile out(path);
+    if (!out.Valid())
+        return false;
+    bool written = out.Write(plan->tag.data(), plan->tag.size());
+    std::vector<std::uint8_t> chunk(1 << 20);
+    for (std::uint64_t at = plan->copyFrom; written && at < plan->copyTo;) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), plan->copyTo - at));
+        written = ReadExact(in.h, at, chunk.data(), n) && out.Write(chunk.data(), n);
+        at += n;
     }
+    written = written && out.Write(plan->v1.data(), plan->v1.size());
     CloseHandle(in.h);
     in.h = INVALID_HANDLE_VALUE;
-    if (!written || !MoveFileExW(temp.c_str(), path.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    return true;
+    return written && out.Commit();
 }
 
 std::optional<std::string> Id3Key(std::string_view field) {

@@ -5,6 +5,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,18 +32,41 @@ public:
         if (ov_open_callbacks(this, &vf_, nullptr, 0, callbacks) != 0)
             return false;
         opened_ = true;
-        const vorbis_info *vi = ov_info(&vf_, -1);
+        const vorbis_info *vi = ov_info(&vf_, 0);
         if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate < 1 || !ov_seekable(&vf_))
             return false;
         info_.sampleRate = static_cast<std::uint32_t>(vi->rate);
         info_.channels = vi->channels;
         info_.bits = kBits;
-        const ogg_int64_t total = ov_pcm_total(&vf_, -1);
-        info_.frames = total > 0 ? static_cast<std::uint64_t>(total) : 0;
-        long bitrate = ov_bitrate(&vf_, -1);
-        if (bitrate <= 0 && info_.frames) // short files: the whole file over its duration
-            bitrate = static_cast<long>(file_->Size() * 8 * info_.sampleRate / info_.frames);
-        info_.bitrateKbps = bitrate > 0 ? static_cast<int>((bitrate + 500) / 1000) : 0;
+        // A chained file plays its links of the first link's format, up to the first link of
+        // another: the track is as long as those links.
+        const long links = ov_streams(&vf_);
+        playingLinks_ = 1;
+        while (playingLinks_ < links && SameFormat(ov_info(&vf_, playingLinks_)))
+            ++playingLinks_;
+        ogg_int64_t total = 0;
+        for (int link = 0; link < playingLinks_; ++link) {
+            const ogg_int64_t frames = ov_pcm_total(&vf_, link);
+            if (frames < 0)
+                return false;
+            total += frames;
+        }
+        info_.frames = static_cast<std::uint64_t>(total);
+        // The average over the playing links' audio data, as ov_bitrate takes it, but checked:
+        // a damaged file's offsets can run backwards, and the library then converts an
+        // infinity to an integer.
+        double bits = 0;
+        for (int link = 0; link < playingLinks_; ++link)
+            bits += 8.0 * static_cast<double>(vf_.offsets[link + 1] - vf_.dataoffsets[link]);
+        if (bits <= 0) // short or odd files: the whole file
+            bits = 8.0 * static_cast<double>(file_->Size());
+        const double kbps =
+            info_.frames ? bits * info_.sampleRate / static_cast<double>(info_.frames) / 1000 : 0;
+        info_.bitrateKbps = kbps > 0 && kbps < 1e6 ? static_cast<int>(std::lround(kbps)) : 0;
+        // After the open the decoder may stand in any link of a chain (the library's scan of
+        // the links leaves it there): decoding starts at the first frame of the first.
+        if (links > 1 && ov_pcm_seek(&vf_, 0) != 0)
+            return false;
         ReadComments();
         // A stream whose first packets do not decode is refused here, not at play time. What
         // they gave is delivered first, rather than decoded again after a seek back.
@@ -50,7 +74,7 @@ public:
         int link = 0;
         const long probed =
             ov_read(&vf_, probe_.data(), static_cast<int>(probe_.size()), 0, 2, 1, &link);
-        if (probed <= 0)
+        if (probed <= 0 || link != 0)
             return false;
         probe_.resize(static_cast<std::size_t>(probed));
         char text[96];
@@ -64,6 +88,30 @@ public:
     const VorbisComments &Comments() const override { return comments_; }
 
     int Read(void *out, int maxFrames, SampleKind kind) override {
+        // Never past the length the track is labelled with: a damaged chain (a link repeated
+        // under its own serial number) would otherwise go on beyond it.
+        if (position_ >= info_.frames)
+            return 0;
+        maxFrames = static_cast<int>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(maxFrames), info_.frames - position_));
+        const int got = ReadFrames(out, maxFrames, kind);
+        if (got > 0)
+            position_ += static_cast<std::uint64_t>(got);
+        return got;
+    }
+
+    bool Seek(std::uint64_t frame) override {
+        DropProbe();
+        if (frame > info_.frames)
+            frame = info_.frames;
+        if (ov_pcm_seek(&vf_, static_cast<ogg_int64_t>(frame)) != 0)
+            return false;
+        position_ = frame;
+        return true;
+    }
+
+private:
+    int ReadFrames(void *out, int maxFrames, SampleKind kind) {
         if (probeAt_ < probe_.size()) {
             if (kind == SampleKind::Integer) {
                 const std::size_t frameBytes = std::size_t(info_.channels) * 2;
@@ -77,17 +125,25 @@ public:
             DropProbe();
             if (ov_pcm_seek(&vf_, 0) != 0)
                 return -1;
+            position_ = 0;
         }
         for (int holes = 0; holes < 64; ++holes) {
             int link = 0;
             long frames = 0;
             if (kind == SampleKind::Integer) {
+                // Whole frames of whichever link comes, within the bytes given: a link of
+                // another format is refused below, before anything of it counts.
                 const long bytes = ov_read(&vf_, static_cast<char *>(out),
                                            maxFrames * info_.channels * 2, 0, 2, 1, &link);
+                if (bytes > 0 && link >= playingLinks_)
+                    return 0;
                 frames = bytes > 0 ? bytes / (info_.channels * 2) : bytes;
             } else {
                 float **pcm = nullptr;
                 frames = ov_read_float(&vf_, &pcm, maxFrames, &link);
+                // The link's own channel count sizes pcm: look before copying.
+                if (frames > 0 && link >= playingLinks_)
+                    return 0;
                 if (frames > 0) {
                     auto *f = static_cast<float *>(out);
                     for (long i = 0; i < frames; ++i)
@@ -99,24 +155,17 @@ public:
                 continue; // a gap in the data: the next packet follows
             if (frames <= 0)
                 return frames == 0 ? 0 : -1;
-            // A chained link of another format cannot continue this output: end there.
-            const vorbis_info *vi = ov_info(&vf_, link);
-            if (!vi || vi->channels != info_.channels ||
-                static_cast<std::uint32_t>(vi->rate) != info_.sampleRate)
-                return 0;
             return static_cast<int>(frames);
         }
         return -1;
     }
 
-    bool Seek(std::uint64_t frame) override {
-        DropProbe();
-        if (info_.frames && frame > info_.frames)
-            frame = info_.frames;
-        return ov_pcm_seek(&vf_, static_cast<ogg_int64_t>(frame)) == 0;
+    // A link that can continue this output: the first link's channels and rate.
+    bool SameFormat(const vorbis_info *vi) const {
+        return vi && vi->channels == info_.channels &&
+               static_cast<std::uint32_t>(vi->rate) == info_.sampleRate;
     }
 
-private:
     void DropProbe() {
         probe_.clear();
         probeAt_ = 0;
@@ -124,7 +173,7 @@ private:
 
     // The comment header as the codec stores it, read through the shared parser.
     void ReadComments() {
-        vorbis_comment *vc = ov_comment(&vf_, -1);
+        vorbis_comment *vc = ov_comment(&vf_, 0);
         ogg_packet packet{};
         if (!vc || vorbis_commentheader_out(vc, &packet) != 0)
             return;
@@ -158,6 +207,8 @@ private:
     std::unique_ptr<File> file_;
     OggVorbis_File vf_{};
     bool opened_ = false;
+    int playingLinks_ = 1;       // the links from the first one that this track plays
+    std::uint64_t position_ = 0; // the next frame Read delivers
     StreamInfo info_;
     VorbisComments comments_;
     std::vector<char> probe_; // 16-bit output of the first packets, not yet delivered

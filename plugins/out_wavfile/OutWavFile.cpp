@@ -1,10 +1,12 @@
 // out_wavfile.dll: writes what it is given to "<folder>\<playing file's name>.wav", as fast as
-// it comes. The header is reserved at open and rewritten at close; past 4 GiB it becomes RF64.
+// it comes. The header is reserved at open, brought up to date every second of sound (or of
+// time) while recording, and rewritten at close; past 4 GiB it becomes RF64.
 // The folder is the user's Music folder unless set in section [out_wavfile] key "folder" of the
 // player's ini file.
 #include "velmor/Velmor.h"
 
 #include "media/WaveHeaderWriter.h"
+#include "base/DeviceNames.h"
 
 #include <windows.h>
 
@@ -63,7 +65,7 @@ std::wstring ConfiguredFolder() {
 }
 
 // The playing entry's name without folder and extension, with characters a file name cannot
-// hold replaced.
+// hold replaced. A name Windows would open as a device ("CON", "NUL", "COM1") is refused.
 std::wstring StreamName() {
     const LRESULT index = AskPlayer(kListPositionCode, 0);
     const auto *path = reinterpret_cast<const wchar_t *>(AskPlayer(kEntryFileNameCode, index));
@@ -74,7 +76,9 @@ std::wstring StreamName() {
     for (wchar_t &c : name)
         if (c < 32 || wcschr(L"<>:\"/\\|?*", c))
             c = L'_';
-    return name.empty() ? L"Velmor" : name;
+    const std::u16string_view asUtf16(reinterpret_cast<const char16_t *>(name.data()),
+                                      name.size());
+    return name.empty() || IsReservedDeviceName(asUtf16) ? L"Velmor" : name;
 }
 
 // One WAVE file being written.
@@ -95,6 +99,10 @@ public:
         if (file_ == INVALID_HANDLE_VALUE)
             return false;
         dataBytes_ = 0;
+        headerBytes_ = 0;
+        headerTick_ = GetTickCount64();
+        blockAlign_ = std::max<std::uint32_t>(1, format_.channels * format_.bitsPerSample / 8);
+        bytesPerSecond_ = format_.sampleRate * blockAlign_;
         failed_ = !WriteAll(BuildWaveHeader(format_, 0).data(), WaveHeaderSize(format_));
         return !failed_;
     }
@@ -109,6 +117,9 @@ public:
             return;
         }
         dataBytes_ += bytes;
+        if (dataBytes_ - headerBytes_ >= bytesPerSecond_ ||
+            GetTickCount64() - headerTick_ >= kHeaderRefreshMs)
+            RefreshHeader();
     }
 
     void Close() {
@@ -127,6 +138,28 @@ public:
     }
 
 private:
+    static constexpr ULONGLONG kHeaderRefreshMs = 1000;
+
+    // The header on disk claims the whole frames written so far, an even byte count (the pad
+    // byte of an odd count comes only at close), so that a recording cut short by a killed
+    // player or a crash reads back as all but its last moments instead of as empty.
+    void RefreshHeader() {
+        headerBytes_ = dataBytes_;
+        headerTick_ = GetTickCount64();
+        std::uint64_t claimed = dataBytes_ - dataBytes_ % blockAlign_;
+        if (claimed & 1)
+            claimed -= blockAlign_;
+        const auto header = BuildWaveHeader(format_, claimed);
+        LARGE_INTEGER zero{}, end{};
+        if (!SetFilePointerEx(file_, zero, &end, FILE_CURRENT) ||
+            !SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN))
+            return;
+        if (!WriteAll(header.data(), header.size()))
+            failed_ = true;
+        if (!SetFilePointerEx(file_, end, nullptr, FILE_BEGIN))
+            failed_ = true;
+    }
+
     bool WriteAll(const void *data, std::size_t bytes) {
         DWORD written = 0;
         return WriteFile(file_, data, static_cast<DWORD>(bytes), &written, nullptr) &&
@@ -137,6 +170,10 @@ private:
     std::wstring path_;
     PcmFormat format_;
     std::uint64_t dataBytes_ = 0;
+    std::uint64_t headerBytes_ = 0; // dataBytes_ at the last header refresh
+    ULONGLONG headerTick_ = 0;
+    std::uint32_t blockAlign_ = 1;
+    std::uint32_t bytesPerSecond_ = 1;
     bool failed_ = false;
 };
 

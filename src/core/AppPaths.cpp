@@ -127,4 +127,10 @@ std::u16string InstanceEventName(std::u16string_view className) {
     return name;
 }
 
+std::u16string HandOverSemaphoreName(std::u16string_view className) {
+    std::u16string name(className);
+    name += u"_5050_VelmorExplorerHack1";
+    return name;
+}
+
 } // namespace velmor

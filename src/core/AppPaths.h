@@ -79,6 +79,9 @@ inline constexpr std::u16string_view kProgramDirVariable = u"VELMOR_PROGRAM_DIR"
 std::u16string ResolveClassName(const PathsIniValues &pathsIni, const PathOverrides &overrides);
 // "%s_%x_CLASS" with the class name and 0x5050.
 std::u16string InstanceEventName(std::u16string_view className);
+// The hand-over's burst semaphore, named after the class as the instance event is, so that
+// players of other classes (and whoever squats the name of one class) leave the others alone.
+std::u16string HandOverSemaphoreName(std::u16string_view className);
 
 // The path helpers (JoinPath, FilePart, DirectoryPart, IsAbsolutePath, kPathMax) are in
 // base/PathText.h and the ini text values (ReadIniText, WriteIniText) in platform/IniText.h.

@@ -183,6 +183,7 @@ CommandLineResult ParseCommandLine(std::u16string_view text) {
         pos = SkipBlanks(text, pos);
         if (pos >= text.size())
             return result;
+        const std::size_t start = pos;
         const std::u16string_view token = text.substr(pos);
         const SwitchRow *row = MatchSwitch(token);
         if (!row) {
@@ -271,19 +272,24 @@ CommandLineResult ParseCommandLine(std::u16string_view text) {
             return result;
         }
         pos = SkipToken(text, pos);
+        if (row->id != SwitchId::New && row->id != SwitchId::Reg &&
+            row->id != SwitchId::Embedding) {
+            result.restartSwitches.append(text.substr(start, pos - start));
+            result.restartSwitches.push_back(u' ');
+        }
     }
 }
 
 std::vector<std::u16string> SplitEntries(std::u16string_view remaining) {
-    const std::u16string_view text = remaining.substr(0, kEntryTextMax);
+    const std::u16string_view text = remaining;
     std::vector<std::u16string> entries;
     std::size_t pos = 0;
     for (;;) {
         pos = SkipBlanks(text, pos);
         if (pos >= text.size())
             return entries;
-        std::u16string entry = ReadArgument(text, pos, kEntryMax);
-        if (!entry.empty())
+        std::u16string entry = ReadArgument(text, pos, text.size());
+        if (!entry.empty() && entry.size() <= kEntryMax)
             entries.push_back(std::move(entry));
     }
 }
@@ -304,7 +310,7 @@ std::optional<std::u16string> ParseBookmarkForm(std::u16string_view text) {
         path.remove_prefix(1);
         path = path.substr(0, path.find(u'"'));
     }
-    return std::u16string(CutUtf16(path, kEntryMax));
+    return std::u16string(CutUtf16(path, kBookmarkPathMax));
 }
 
 BurnRequest ParseBurnArgument(std::string_view ansiArgument) {

@@ -60,6 +60,10 @@ struct CommandLineResult {
     // The first token that is not a switch and everything after it, unchanged. Empty when an
     // action ended the parse.
     std::u16string remaining;
+    // The switches a player restarted after the first-run setup must see again, as they were
+    // written, each followed by one blank: every recognised switch but /NEW, /REG= and
+    // -embedding (the restart adds /NEW itself; a repeated /REG=S would run the setup again).
+    std::u16string restartSwitches;
 };
 
 // Caps of switch arguments, in characters (longer text is cut; the rest of it is still skipped).
@@ -87,18 +91,21 @@ CommandLineResult ParseCommandLine(std::u16string_view text);
 
 // ---- entries ----
 
-inline constexpr std::size_t kEntryTextMax = 1039; // the copy of the remaining text
-inline constexpr std::size_t kEntryMax = 1023;     // one token
+// One entry: the playlist's path limit, in UTF-16 units.
+inline constexpr std::size_t kEntryMax = 1039;
+// The path of the bookmark form.
+inline constexpr std::size_t kBookmarkPathMax = 1023;
 
-// The remaining text as entries: blanks skipped, double quotes honoured and dropped. Only the
-// first 1039 characters are looked at; a token longer than 1023 characters is cut. Empty tokens
-// (a bare "") name nothing and are left out.
+// The remaining text as entries: blanks skipped, double quotes honoured and dropped. The whole
+// text is read (a command line holds up to 32,767 characters, and the shell passes long
+// selections). A token longer than kEntryMax is left out rather than cut, since a cut path
+// names another file. Empty tokens (a bare "") name nothing and are left out too.
 std::vector<std::u16string> SplitEntries(std::u16string_view remaining);
 
 // Bookmark mode hands the text over as "/BOOKMARK <text>", the text cut at 259 characters.
 std::u16string FormatBookmarkForm(std::u16string_view remaining);
 // For text that begins with "/BOOKMARK": the one path from its 11th character on (a leading
-// double quote runs it to the next double quote, or to the end), cut at 1023 characters.
+// double quote runs it to the next double quote, or to the end), cut at kBookmarkPathMax.
 // nullopt when text is not of that form.
 std::optional<std::u16string> ParseBookmarkForm(std::u16string_view text);
 

@@ -2,6 +2,7 @@
 // unpacking shared by the package kinds.
 #include "platform/ZipArchive.h"
 
+#include "base/DeviceNames.h"
 #include "base/PathText.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
@@ -20,24 +21,6 @@ constexpr std::size_t kEntryNameMax = 1024;
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
-}
-
-bool IsReservedDeviceName(std::u16string_view part) {
-    static constexpr std::u16string_view kDevices[] = {u"CON", u"PRN",    u"AUX",
-                                                       u"NUL", u"CONIN$", u"CONOUT$"};
-    std::u16string_view base = part.substr(0, part.find(u'.'));
-    // Windows ignores trailing blanks here too: "nul .txt" is the device.
-    while (!base.empty() && base.back() == u' ')
-        base.remove_suffix(1);
-    for (const std::u16string_view device : kDevices) {
-        if (EqualsNoCase(base, device))
-            return true;
-    }
-    // COM1-COM9 and LPT1-LPT9 (and the superscript digits Windows also takes).
-    if (base.size() != 4 || !(StartsWithNoCase(base, u"COM") || StartsWithNoCase(base, u"LPT")))
-        return false;
-    const char16_t d = base[3];
-    return (d >= u'1' && d <= u'9') || d == u'\u00B9' || d == u'\u00B2' || d == u'\u00B3';
 }
 
 struct MemoryArchive {

@@ -31,7 +31,8 @@ struct ZipLimits {
 std::optional<std::vector<std::u16string_view>> SplitEntryName(std::u16string_view name);
 // A part that names a file or folder of its own inside its parent, and nothing else: not empty,
 // no trailing dot or blank (Windows would drop them), no control or wildcard characters, not a
-// reserved device name (CON, NUL, COM1, ..., with or without an extension).
+// reserved device name (IsReservedDeviceName: CON, NUL, COM0-COM9, ..., with or without an
+// extension).
 bool IsPlainPathComponent(std::u16string_view part);
 // True when path, after dir and one separator, holds only plain parts: the final check before
 // a file is written.

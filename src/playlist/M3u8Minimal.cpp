@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "playlist/ListLinePath.h"
 #include "playlist/Playlist.h"
 
 #include <algorithm>
@@ -148,8 +149,7 @@ std::vector<std::uint8_t> FormatM3u(std::span<const M3uEntry> entries, M3uEncodi
         whole = whole.substr(0, whole.find_first_of(u"\r\n"));
         if (IsBlankLine(Encode(whole, encoding)))
             continue;
-        std::u16string path =
-            baseDir.empty() ? std::u16string(whole) : RelativeListPath(whole, baseDir);
+        std::u16string path = ListLinePath(whole, baseDir);
         if (path.front() == u'#')
             path = whole;
         // A path line may not look like a comment; ".\" keeps it a path relative to the same

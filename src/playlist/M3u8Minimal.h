@@ -36,8 +36,8 @@ enum class M3uEncoding { Ansi, Utf8 };
                                              M3uEncoding encoding, std::u16string_view baseDir);
 
 // The file's bytes, lines ending in CR LF. With a non-empty baseDir each path is written
-// relative to it (see RelativeListPath); a relative path that would begin with '#' is written
-// whole instead. Line breaks inside titles become blanks so that no entry is split; a path
+// relative to it where that reads back as the same path (see ListLinePath); a relative path
+// that would begin with '#' is written whole instead. Line breaks inside titles become blanks so that no entry is split; a path
 // holding a line break cannot be represented and is written as far as the first break.
 [[nodiscard]] std::vector<std::uint8_t>
 FormatM3u(std::span<const M3uEntry> entries, M3uEncoding encoding, std::u16string_view baseDir);

@@ -174,6 +174,8 @@ TEST(AppPaths, Identity) {
     cmd.className = u"FromSwitch";
     EXPECT_EQ(ResolveClassName(ini, cmd), u"FromSwitch");
     EXPECT_EQ(InstanceEventName(u"Velmor v1.x"), u"Velmor v1.x_5050_CLASS");
+    EXPECT_EQ(HandOverSemaphoreName(u"Velmor v1.x"), u"Velmor v1.x_5050_VelmorExplorerHack1");
+    EXPECT_NE(HandOverSemaphoreName(u"A"), HandOverSemaphoreName(u"B"));
 }
 
 TEST(AppPaths, IniTextFollowsTheFileEncoding) {

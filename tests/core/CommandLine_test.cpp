@@ -122,6 +122,27 @@ TEST(CommandLine, PathOverrides) {
     EXPECT_EQ(ParseCommandLine(u"/CONFIG= /CLASS=x").overrides.iniFile, "/CLASS=x");
 }
 
+TEST(CommandLine, RestartSwitchesKeepWhatARestartedPlayerNeeds) {
+    struct Case {
+        std::u16string_view text;
+        std::u16string_view switches;
+    };
+    static constexpr Case kCases[] = {
+        {u"a.mp3", u""},
+        // Written as they were, quotes and an argument after blanks included.
+        {u"/CLASS=x  /CONFIG= \"C:\\my dir\\v.ini\" /ADD a.mp3",
+         u"/CLASS=x /CONFIG= \"C:\\my dir\\v.ini\" /ADD "},
+        {u"/inidir=\"C:\\s\" /M3UDIR=D:\\l /BOOKMARK /NOREG x",
+         u"/inidir=\"C:\\s\" /M3UDIR=D:\\l /BOOKMARK /NOREG "},
+        // The restart adds /NEW itself, a repeated /REG=S would run the setup again, and
+        // unknown tokens meant nothing the first time either.
+        {u"/NEW /REG=S -embedding /FOO=1 /ADD a", u"/ADD "},
+    };
+    for (const Case &c : kCases)
+        EXPECT_EQ(Narrow(ParseCommandLine(c.text).restartSwitches), Narrow(c.switches))
+            << Narrow(c.text);
+}
+
 TEST(CommandLine, ArgumentCaps) {
     const std::u16string longName(2000, u'x');
     const CommandLineResult cls = ParseCommandLine(u"/CLASS=" + longName + u" rest");
@@ -185,18 +206,24 @@ TEST(CommandLine, SplitEntries) {
         EXPECT_EQ(SplitEntries(c.text), c.entries) << Narrow(c.text);
 }
 
-TEST(CommandLine, SplitEntriesBounds) {
-    // Only the first 1039 characters are taken; one token keeps at most 1023.
-    const std::u16string longToken(1100, u'a');
-    const auto one = SplitEntries(longToken);
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].size(), kEntryMax);
+TEST(CommandLine, SplitEntriesTakesTheWholeTextAndDropsOverlongTokens) {
+    // Fourteen files in a folder with a long name: far beyond 1039 characters in all.
+    const std::u16string folder = u"C:\\" + std::u16string(120, u'd') + u"\\";
+    std::u16string text;
+    std::vector<std::u16string> files;
+    for (int i = 0; i < 14; ++i) {
+        files.push_back(folder + u"song " + std::u16string(1, char16_t(u'a' + i)) + u".wav");
+        text += u"\"" + files.back() + u"\" ";
+    }
+    ASSERT_GT(text.size(), 1500u);
+    EXPECT_EQ(SplitEntries(text), files);
 
-    const std::u16string text = std::u16string(1030, u'b') + u" ccccccccccccccccccc";
-    const auto two = SplitEntries(text);
-    ASSERT_EQ(two.size(), 2u);
-    EXPECT_EQ(two[0].size(), kEntryMax);
-    EXPECT_EQ(two[1], u"cccccccc"); // 1039 - 1031
+    // One token may hold the playlist's whole path limit; a longer one would be cut into
+    // another file's name, so it is left out and the entries around it stay.
+    const std::u16string longest(kEntryMax, u'a');
+    const std::u16string tooLong(kEntryMax + 1, u'b');
+    EXPECT_EQ(SplitEntries(u"x " + longest + u" " + tooLong + u" \"" + tooLong + u"\" y"),
+              (std::vector<std::u16string>{u"x", longest, u"y"}));
 }
 
 TEST(CommandLine, BookmarkForm) {

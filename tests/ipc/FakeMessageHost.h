@@ -6,6 +6,7 @@
 #include "media/TitleFormat.h"
 #include "playlist/Titles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -121,7 +122,10 @@ public:
     void MarkUnread(const std::u16string *prefix) override {
         unreadMarks.push_back(prefix ? *prefix : u"<all>");
     }
-    std::int32_t NextSelected(std::int32_t p) override { return p + 1 < Count() ? p + 1 : -1; }
+    std::int32_t NextSelected(std::int32_t p) override {
+        const std::int64_t next = std::max<std::int64_t>(std::int64_t{p} + 1, 0);
+        return next < Count() ? static_cast<std::int32_t>(next) : -1;
+    }
     std::int32_t SelectedCount() override { return Count(); }
 
     void AddBookmark(std::u16string_view path) override { bookmarks.emplace_back(path); }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that a program is a PE32 i386 GUI program (or, in dll mode, a PE32 i386 DLL) that
-# imports only DLLs every Windows installation has, so the portable folder runs on a bare machine.
+# imports only DLLs every Windows installation has, so the portable folder runs on a bare machine,
+# and that it ships stripped, naming its symbols file.
 set -euo pipefail
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 exe=${1:?usage: check_pe.sh FILE [gui|console|dll]}
@@ -22,6 +23,13 @@ if [[ $want == dll ]]; then
 elif ! grep -Eq "^Subsystem[[:space:]]+0000000[23][[:space:]]+\\($sub\\)" <<<"$headers"; then
     echo "$exe: subsystem is not $sub"; grep '^Subsystem' <<<"$headers"; exit 1
 fi
+
+# Shipped stripped: the debug sections live in the build tree's symbols/ file it links to.
+sections=$("$objdump" -h "$exe")
+if grep -q ' \.debug_' <<<"$sections"; then
+    echo "$exe: ships its debug sections"; exit 1
+fi
+grep -q ' \.gnu_debuglink' <<<"$sections" || { echo "$exe: names no symbols file"; exit 1; }
 
 # Windows' own DLLs; anything else (a mingw runtime, zlib1.dll, libstdc++) is a fault.
 allowed='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comctl32|comdlg32|winmm|ws2_32|wsock32|version|msvcrt|uxtheme|msimg32|imm32|winspool\.drv|rpcrt4|crypt32|bcrypt|dsound|msacm32|secur32|userenv|setupapi|mpr|netapi32|iphlpapi|wininet|urlmon|shfolder|api-ms-win-[a-z0-9-]+)(\.dll)?$'

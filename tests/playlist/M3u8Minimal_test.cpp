@@ -59,6 +59,10 @@ TEST(M3u8Minimal, RoundTripKeepsEveryEntry) {
         {u"C:\\Music\\\u97F3\u697D \U0001F3B5.wav", u"\u97F3", 200, true},
         {u"cda://e,3", u"", -1, false},
         {u"C:\\Music\\a.wav", u"duplicate", 3, true},
+        // Below the base, but their short forms would read back as other paths or as nothing.
+        {u"C:\\Music\\\\Other\\a.wav", u"", -1, false},
+        {u"C:\\Music\\M:stream.wav", u"", -1, false},
+        {u"C:\\Music\\   ", u"", -1, false},
     };
     const std::vector<std::uint8_t> bytes = FormatM3u(entries, M3uEncoding::Utf8, u"C:\\Music\\");
     const std::vector<M3uEntry> back = ParseM3u(bytes, M3uEncoding::Utf8, u"C:\\Music");

@@ -207,6 +207,66 @@ TEST_F(HandOver, BurstOfStartsDeliversEveryEntryAndClearsOnlyForAPlainOpen) {
     }
 }
 
+// Opens a semaphore as soon as it exists and keeps raising its count, until told to stop.
+struct Squat {
+    std::wstring name;
+    volatile LONG stop = 0;
+    volatile LONG pumped = 0;
+};
+DWORD WINAPI Squatter(void *p) {
+    auto *squat = static_cast<Squat *>(p);
+    while (!squat->stop) {
+        if (HANDLE h = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, squat->name.c_str())) {
+            if (ReleaseSemaphore(h, 1000, nullptr))
+                InterlockedIncrement(&squat->pumped);
+            CloseHandle(h);
+        }
+        Sleep(1);
+    }
+    return 0;
+}
+
+// Someone else's burst semaphore: a start must neither take it for its own class's nor let it
+// keep the start waiting longer than the probe's answer time-out (5 s).
+TEST_F(HandOver, ForeignBurstSemaphoreNeitherSwallowsTheClearNorHoldsTheStart) {
+    Process player;
+    HWND w = StartPlayer(player);
+    ASSERT_NE(w, nullptr);
+    const std::wstring earlier = JoinPath(music_, L"two.mp3");
+    const std::wstring song = JoinPath(music_, L"song one.mp3");
+
+    // Created first under the name every class once shared: this class's start is still the
+    // first of its burst, clears the list and plays.
+    struct Handle {
+        HANDLE h;
+        ~Handle() {
+            if (h)
+                CloseHandle(h);
+        }
+    };
+    const Handle shared{CreateSemaphoreW(nullptr, 0, 65535, L"VelmorExplorerHack1")};
+    ASSERT_NE(shared.h, nullptr);
+    ASSERT_EQ(SendCopyData(w, 1100, earlier).value, 1);
+    ASSERT_EQ(RunToExit(ClassArg() + L"\"" + song + L"\""), 1u);
+    EXPECT_EQ(Entries(w), std::vector<std::wstring>{song});
+
+    // A squatter that opens the start's semaphore as soon as it exists and holds its count up
+    // for good: the start ends anyway, within the budget.
+    Squat squat{ClassName() + L"_5050_VelmorExplorerHack1"};
+    HANDLE squatter = CreateThread(nullptr, 0, &Squatter, &squat, 0, nullptr);
+    ASSERT_NE(squatter, nullptr);
+    DWORD elapsed = 0;
+    const auto code = RunToExit(ClassArg() + L"\"" + song + L"\"", {}, &elapsed);
+    InterlockedExchange(&squat.stop, 1);
+    WaitForSingleObject(squatter, 5000);
+    CloseHandle(squatter);
+    ASSERT_TRUE(code.has_value()) << "a squatted semaphore kept the start waiting";
+    EXPECT_EQ(*code, 1u);
+    EXPECT_GT(squat.pumped, 0) << "the squatter never found the semaphore";
+    EXPECT_LT(elapsed, 5000u + kHandOverLimitMs) << "hand-over took " << elapsed << " ms";
+    EXPECT_EQ(Entries(w), std::vector<std::wstring>{song});
+}
+
 class Instances : public SystemTest {};
 
 TEST_F(Instances, TwoStartsAtOnceWithoutAPlayerMakeOnePlayer) {

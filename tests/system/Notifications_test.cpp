@@ -280,6 +280,29 @@ TEST_F(Notifications, RecordsArePassedByPointerOnlyFromTheUiThread) {
     EXPECT_EQ(SendCode(player, 124).value, count);
 }
 
+// A plug-in answers a pointer code itself, so the player never sees that send; a copy of the
+// same message posted later, from anywhere, must not inherit the send's pointer rights.
+TEST_F(Notifications, APostedCopyOfASwallowedSendIsRefusedItsPointers) {
+    const std::wstring song = Folder().Path(L"tagged.wav");
+    ASSERT_TRUE(WriteFileBytes(song, TaggedWave(200, "Song", "Group")));
+    Process process;
+    HWND player = StartPlayer(process, {}, Options());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(Control("gen_test.dll:probe=swallowtitle:|" + ToUtf8(song) + "\n"));
+    const Answer request = SendCode(player, kProbeCode);
+    ASSERT_TRUE(request.answered && request.value > 0xFFFF) << "no request address";
+    const std::string seen = "297 " + std::to_string(static_cast<long>(request.value));
+    ASSERT_EQ(CountSeen(seen), 1);
+
+    ASSERT_TRUE(PostCode(player, 297, static_cast<WPARAM>(request.value)));
+    // The plug-in logs the copy on its way in; an answer after that means it was handled.
+    ASSERT_TRUE(WaitSeen(seen, 2)) << "the posted copy never arrived";
+    ASSERT_EQ(SendCode(player, 0).value, kVersionWord);
+    ASSERT_TRUE(Control("gen_test.dll:probe=titleoutput\n"));
+    EXPECT_EQ(SendCode(player, kProbeCode).value, 0)
+        << "the player wrote a title to the address a posted message named";
+}
+
 TEST_F(Notifications, PluginsFormatTitlesThroughTheTitleService) {
     const std::wstring song = Folder().Path(L"tagged.wav");
     ASSERT_TRUE(WriteFileBytes(song, TaggedWave(200, "Song", "Group")));

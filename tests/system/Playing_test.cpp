@@ -417,6 +417,71 @@ TEST_F(PlayWave, FileOutputWritesTheSameDataChunk) {
     EXPECT_TRUE(*data == tone.samples) << "the data chunk differs from the file's samples";
 }
 
+// A fresh program folder, as a new user unpacks it: no ini at all, so the first start runs the
+// first-run setup, which hands over to a new player. The file named on the command line must
+// still reach that player and play to its end.
+class FirstStart : public PlayingTest {
+protected:
+    void SetUp() override {
+        PlayingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(DeleteFileW(Folder().Ini().c_str()));
+    }
+    // A setup that restarts the player without this start's switches leaves one of the default
+    // class behind (the suite holds that class's lock).
+    void TearDown() override {
+        EndPlayersOfClass(L"Velmor v1.x");
+        PlayingTest::TearDown();
+    }
+};
+
+TEST_F(FirstStart, FileOnTheCommandLinePlaysToTheEnd) {
+    Tone tone;
+    const std::wstring song = PutTone(L"tone.wav", 700, 440, &tone);
+    wchar_t unixCapture[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"VELMOR_PCM_CAPTURE", unixCapture, MAX_PATH), 0u)
+        << "run this suite through ctest, which names the capture file";
+    const std::wstring capture = L"Z:" + std::wstring(unixCapture);
+    DeleteFileW(capture.c_str());
+    ASSERT_FALSE(FileExists(Folder().Ini()));
+
+    // No /NOREG: this start runs the setup and ends; the player it starts must keep the class
+    // and the file of this start.
+    StartOptions options;
+    options.args = ClassArg() + L"\"" + song + L"\"";
+    Process setup = Process::Start(Folder(), options);
+    ASSERT_TRUE(setup.valid());
+    ASSERT_EQ(setup.WaitExit(kExitTimeoutMs), std::optional<DWORD>(0)) << "the setup start";
+    HWND w = WaitForPlayer(ClassName(), 0, kStartTimeoutMs, setup.Pid());
+    ASSERT_NE(w, nullptr) << "no player of this class after the setup";
+    Process player = Process::Open(WindowProcess(w));
+    ASSERT_TRUE(player.valid());
+
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(capture) >= tone.samples.size(); }, 20000))
+        << "the device received " << FileSize(capture) << " of " << tone.samples.size() << " bytes";
+    ASSERT_TRUE(WaitStatus(w, kStopped)) << "the entry did not end";
+    EXPECT_EQ(Code(w, kCountCode), 1);
+    EXPECT_EQ(EntryFileName(w, 0).value_or(L"<none>"), song);
+    CloseAndWait(player, w);
+    EXPECT_EQ(IniFile::Parse(Folder().ReadIni().value_or("")).Value("VelmorReg", "NeedReg"), "0");
+
+    // A new ini plays at the default volume (200): every sample scaled by 200/255, toward zero.
+    std::string scaled = tone.samples;
+    for (std::size_t i = 0; i + 1 < scaled.size(); i += 2) {
+        std::int16_t v = 0;
+        std::memcpy(&v, scaled.data() + i, 2);
+        v = static_cast<std::int16_t>(v * 200 / 255);
+        std::memcpy(scaled.data() + i, &v, 2);
+    }
+    const std::optional<std::string> got = ReadFileBytes(capture);
+    ASSERT_TRUE(got.has_value()) << "nothing captured at " << UnixPath(capture);
+    const std::string_view heard = TrimSilentFrames(*got);
+    const std::string_view want = TrimSilentFrames(scaled);
+    EXPECT_EQ(heard.size(), want.size());
+    EXPECT_TRUE(heard == want) << "the captured samples differ from the file's";
+}
+
 // ---- (2) a later start hands its files over ---------------------------------------------------
 
 using PlayHandOver = PlayingTest;
@@ -450,6 +515,31 @@ TEST_F(PlayHandOver, SecondStartReplacesTheListAndPlaysTheFirst) {
     EXPECT_EQ(EntryFiles(w), (std::vector<std::wstring>{first, second, old}));
     EXPECT_EQ(Code(w, kPositionCode), 0);
     EXPECT_EQ(Status(w), kPlaying);
+    CloseAndWait(player, w);
+}
+
+TEST_F(PlayHandOver, FourteenFilesOfALongFolderNameAllArrive) {
+    // Far more than 1039 characters of command line, as the shell passes a long selection.
+    const std::wstring dir = Folder().Path(L"a folder with a long name " + std::wstring(90, L'x'));
+    ASSERT_TRUE(MakeDirectories(dir));
+    std::vector<std::wstring> files;
+    std::wstring args;
+    for (int i = 0; i < 14; ++i) {
+        files.push_back(JoinPath(dir, L"track " + std::to_wstring(i + 1) + L".wav"));
+        ASSERT_TRUE(WriteFileBytes(files.back(), MakeTone(50, 440).file));
+        args += L"\"" + files.back() + L"\" ";
+    }
+    ASSERT_GT(args.size(), 2000u);
+    Process player;
+    HWND w = StartPlayer(player, L"/ADD " + args);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(EntryFiles(w), files) << "on the player's own command line";
+
+    // The same selection handed over by a later start: all fourteen are appended.
+    ASSERT_EQ(RunToExit(ClassArg() + L"/ADD " + args), 1u);
+    std::vector<std::wstring> twice = files;
+    twice.insert(twice.end(), files.begin(), files.end());
+    EXPECT_EQ(EntryFiles(w), twice) << "through the hand-over";
     CloseAndWait(player, w);
 }
 

@@ -351,11 +351,16 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
 
         const auto text = Folder().ReadIni();
         ASSERT_TRUE(text.has_value()) << "the ini file is gone";
-        // A kill inside the save leaves its unfinished copy beside the old file.
-        const std::wstring unfinished = Folder().Ini() + L".new";
-        if (FileExists(unfinished)) {
+        // A kill inside the save leaves its unfinished copy beside the old file,
+        // "Velmor.ini.<8 hex digits>.tmp".
+        WIN32_FIND_DATAW unfinished;
+        HANDLE found = FindFirstFileW((Folder().Ini() + L".*.tmp").c_str(), &unfinished);
+        if (found != INVALID_HANDLE_VALUE) {
             ++killedInSave;
-            DeleteFileW(unfinished.c_str());
+            do {
+                DeleteFileW(Folder().Path(unfinished.cFileName).c_str());
+            } while (FindNextFileW(found, &unfinished));
+            FindClose(found);
         }
         if (*text == *old) {
             ++oldSeen;

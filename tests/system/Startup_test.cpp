@@ -166,16 +166,16 @@ TEST_F(OneShot, LaterSwitchesEndWithTheirCodeAndHarmNothing) {
         // Bookmark mode without a player: no window at all.
         {L"/BOOKMARK \"" + song + L"\"", 0, nullptr, kSame, false, {}},
         // This build has no disc-mastering library: a well-formed request cannot start it.
-        {L"/BURN=D," + burnList + L",0", 4080, kNoLibrary, kSame, false, {}},
+        {L"/BURN=\"D," + burnList + L",0\"", 4080, kNoLibrary, kSame, false, {}},
         // A lower-case drive letter is taken; a handle that is no window owns nothing.
-        {L"/BURN=e," + burnList + L",77777", 4080, kNoLibrary, kSame, false, {}},
+        {L"/BURN=\"e," + burnList + L",77777\"", 4080, kNoLibrary, kSame, false, {}},
         {L"/BURN=", 4084, kBadLine, kSame, false, {}},
-        {L"/BURN=1," + burnList + L",0", 4085, kBadDrive, kSame, false, {}},
+        {L"/BURN=\"1," + burnList + L",0\"", 4085, kBadDrive, kSame, false, {}},
         {L"/BURN=D", 4081, kBadList, kSame, false, {}},
         {L"/BURN=D,,0", 4081, kBadList, kSame, false, {}},
         {L"/DELM3U", 0, nullptr, kSame, false, Folder().Dir()},
         // The playlist directory of the command line is the one cleared.
-        {L"/M3UDIR=" + lists + L" /DELM3U", 0, nullptr, kSame, false, lists},
+        {L"/M3UDIR=\"" + lists + L"\" /DELM3U", 0, nullptr, kSame, false, lists},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(ToUtf8(c.args));

@@ -1,7 +1,9 @@
-# Sourced by tools/setup: libvorbis and libvorbisfile, static, against the libogg built before.
+# Sourced by tools/setup: libvorbis and libvorbisfile, static, against the libogg built before,
+# with our patch for a leak on vorbisfile's error paths (libvorbisfile-bisect-leak.patch).
 VORBIS_VERSION=1.3.7-1
+VORBIS_PATCHES=(libvorbisfile-bisect-leak.patch)
 build_vorbis() {
-    local stamp=$PREFIX/.vorbis-$VORBIS_VERSION
+    local stamp=$PREFIX/.vorbis-$VORBIS_VERSION-p${#VORBIS_PATCHES[@]}
     [[ -f $stamp ]] && return
     local src
     src=$(fetch_source libvorbis "$VORBIS_VERSION" \
@@ -11,6 +13,15 @@ build_vorbis() {
     log "building libvorbis $VORBIS_VERSION for $TRIPLE"
     # The Debian tree carries no generated configure script.
     [[ -x $src/configure ]] || (cd "$src" && autoreconf -fi >&2)
+    # Patched in a copy: the unpacked tree stays as Debian ships it.
+    local patched=$DEPS/obj/vorbis-src
+    rm -rf "$patched"
+    cp -a "$src" "$patched"
+    local p
+    for p in "${VORBIS_PATCHES[@]}"; do
+        patch -d "$patched" -p1 --quiet <"$(dirname "${BASH_SOURCE[0]}")/$p" >&2
+    done
+    src=$patched
     local obj=$DEPS/obj/vorbis
     rm -rf "$obj"
     mkdir -p "$obj"

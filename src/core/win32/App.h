@@ -67,6 +67,7 @@ struct App {
     std::u16string tempDir; // the system temporary directory, with trailing '\'
     StartupOptions options;
     std::u16string remaining; // the entries to open
+    std::u16string restartSwitches; // CommandLineResult::restartSwitches
     AppPaths paths;
     HANDLE instanceEvent = nullptr; // kept open for the process lifetime when we created it
 

@@ -1,6 +1,7 @@
 // Hand-over of a start's command text to the running player, and its local counterpart.
 #include "core/win32/HandOver.h"
 
+#include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "core/PackageInstall.h"
 #include "core/win32/App.h"
@@ -10,11 +11,15 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+
 namespace velmor {
 namespace {
 
-constexpr wchar_t kBurstSemaphore[] = L"VelmorExplorerHack1";
 constexpr LONG kBurstMaxCount = 65535;
+// The most the burst semaphore may keep a start waiting after its delivery, whoever holds its
+// count up: the instance probe's own answer time-out. A burst delivers well within it.
+constexpr DWORD kBurstBudgetMs = 5000;
 
 class RunningPlayerWin32 final : public RunningPlayer {
 public:
@@ -36,8 +41,8 @@ private:
 
 class Semaphore {
 public:
-    Semaphore() {
-        handle_ = CreateSemaphoreW(nullptr, 0, kBurstMaxCount, kBurstSemaphore);
+    explicit Semaphore(const std::wstring &name) {
+        handle_ = CreateSemaphoreW(nullptr, 0, kBurstMaxCount, name.c_str());
         existed_ = handle_ && GetLastError() == ERROR_ALREADY_EXISTS;
     }
     ~Semaphore() {
@@ -62,21 +67,30 @@ void DeliverEntries(HWND player, std::u16string_view text) {
         SendWideCopyData(player, nullptr, copydata::kAddBookmarkWide, *bookmark);
         return;
     }
-    for (const std::u16string &token : SplitEntries(text))
-        SendWideCopyData(player, nullptr, copydata::kAddFileWide, FullEntryPath(token));
+    for (const std::u16string &token : SplitEntries(text)) {
+        if (const std::optional<std::u16string> path = FullEntryPath(token))
+            SendWideCopyData(player, nullptr, copydata::kAddFileWide, *path);
+    }
+}
+
+// Milliseconds left until deadline (0 when it has passed).
+DWORD Left(ULONGLONG deadline) {
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
 }
 
 // The first start of a burst stays while others still announce deliveries, so that its
-// "play the first entry" is not followed by entries it never waited for.
-void Linger(Semaphore &semaphore) {
-    Sleep(200);
-    for (;;) {
-        if (semaphore.Wait(100)) {
+// "play the first entry" is not followed by entries it never waited for. Never past deadline:
+// a count that someone else holds up must not keep the start forever.
+void Linger(Semaphore &semaphore, ULONGLONG deadline) {
+    Sleep(std::min<DWORD>(200, Left(deadline)));
+    while (Left(deadline) > 0) {
+        if (semaphore.Wait(std::min<DWORD>(100, Left(deadline)))) {
             semaphore.Release();
-            Sleep(100);
+            Sleep(std::min<DWORD>(100, Left(deadline)));
             continue;
         }
-        if (!semaphore.Wait(900))
+        if (!semaphore.Wait(std::min<DWORD>(900, Left(deadline))))
             return;
         semaphore.Release();
     }
@@ -84,15 +98,19 @@ void Linger(Semaphore &semaphore) {
 
 } // namespace
 
-std::u16string FullEntryPath(std::u16string_view token) {
+std::optional<std::u16string> FullEntryPath(std::u16string_view token) {
     const std::wstring text = W(token);
     if (text.empty() || PathIsURLW(text.c_str()))
         return std::u16string(token);
-    wchar_t full[MAX_PATH];
-    const DWORD length = GetFullPathNameW(text.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH)
+    // Room for one character beyond the entry limit, so that a longer full path shows.
+    std::wstring full(kMaxEntryChars + 2, L'\0');
+    const DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()),
+                                          full.data(), nullptr);
+    if (length == 0)
         return std::u16string(token);
-    return U(std::wstring_view(full, length));
+    if (length > kMaxEntryChars)
+        return std::nullopt;
+    return U(std::wstring_view(full.data(), length));
 }
 
 int HandOver(App &app, HWND player) {
@@ -109,7 +127,7 @@ int HandOver(App &app, HWND player) {
             return kExitCode;
     }
 
-    Semaphore semaphore;
+    Semaphore semaphore(W(HandOverSemaphoreName(app.className)));
     if (!semaphore.Valid())
         return kExitCode;
     const bool first = !semaphore.Existed();
@@ -120,11 +138,12 @@ int HandOver(App &app, HWND player) {
     const std::u16string text =
         app.options.bookmarkMode ? FormatBookmarkForm(app.remaining) : app.remaining;
     DeliverEntries(player, text);
-    semaphore.Wait(5000);
+    const ULONGLONG deadline = GetTickCount64() + kBurstBudgetMs;
+    semaphore.Wait(Left(deadline));
     if (first) {
         if (plainOpen)
             SendUserCode(player, code::kPlayFirst);
-        Linger(semaphore);
+        Linger(semaphore, deadline);
     }
     return kExitCode;
 }
@@ -135,9 +154,8 @@ void OpenLocally(std::u16string_view remaining, MessageHost &host) {
         return;
     }
     for (const std::u16string &token : SplitEntries(remaining)) {
-        const std::u16string path = FullEntryPath(token);
-        if (path.size() <= kMaxEntryChars)
-            host.AddFiles(path);
+        if (const std::optional<std::u16string> path = FullEntryPath(token))
+            host.AddFiles(*path);
     }
 }
 

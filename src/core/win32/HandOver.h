@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,9 @@ class MessageHost;
 int HandOver(App &app, HWND player);
 
 // An entry as a later start hands it over: addresses unchanged, file names made full against
-// this process's current directory (unchanged when that fails or gives more than 259
-// characters).
-std::u16string FullEntryPath(std::u16string_view token);
+// this process's current directory (unchanged when that fails). nullopt when the full path is
+// longer than an entry may be (kMaxEntryChars): the entry is left out.
+std::optional<std::u16string> FullEntryPath(std::u16string_view token);
 
 // UI thread: the entries of the start's own command text into its own playlist.
 void OpenLocally(std::u16string_view remaining, MessageHost &host);

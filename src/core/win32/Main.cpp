@@ -136,6 +136,7 @@ int Run(HINSTANCE instance, int showCommand) {
     }
     app.options = parsed.options;
     app.remaining = parsed.remaining;
+    app.restartSwitches = parsed.restartSwitches;
     DerivePaths(app, pathsIni, parsed.overrides);
     InstallHostParts(app);
     InstallSkinPart(app);

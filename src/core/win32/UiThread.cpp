@@ -71,7 +71,8 @@ std::wstring QuotedProgram(const App &app) {
 }
 
 // The first-run setup: the wizard runs, then this process ends and starts the real player with
-// the wizard's parameter text.
+// this start's switches and the wizard's parameter text, or, when the wizard leaves none, this
+// start's own entries (a song double-clicked right after unpacking must still play).
 int RunFirstRunSetup(App &app) {
     if (!app.parts.setup->RunWizard())
         return 0;
@@ -79,13 +80,15 @@ int RunFirstRunSetup(App &app) {
     const std::string param = app.ini->Read("SETUP", "VLParam", 4096).value_or("");
     // The profile interface removes keys, not sections; the section goes with the ANSI call.
     WritePrivateProfileStringA("SETUP", nullptr, nullptr, app.paths.iniFile.c_str());
-    std::wstring line = QuotedProgram(app) + L" /NEW";
+    std::wstring line = QuotedProgram(app) + L" /NEW " + W(app.restartSwitches);
     if (!param.empty()) {
         // The parameter is one entry: a path with blanks must reach the new player whole.
         std::wstring text = W(AnsiToWide(param));
         if (text.find(L' ') != std::wstring::npos && text.front() != L'"')
             text = L"\"" + text + L"\"";
-        line += L" " + text;
+        line += text;
+    } else {
+        line += W(app.remaining);
     }
     StartProcess(line, SW_SHOWNOACTIVATE);
     app.parts.services->Destroy();

@@ -62,14 +62,25 @@ SenderTracker::SenderTracker(HWND window) : window_(window) {
     if (tThreadTracker)
         return;
     hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &SenderTracker::Hook, nullptr, GetCurrentThreadId());
-    if (hook_)
+    // Without the second hook a note could outlive its message: no hooks, no pointer rights.
+    returnHook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, &SenderTracker::ReturnHook, nullptr,
+                                    GetCurrentThreadId());
+    if (hook_ && returnHook_) {
         tThreadTracker = this;
+        return;
+    }
+    if (hook_)
+        UnhookWindowsHookEx(hook_);
+    if (returnHook_)
+        UnhookWindowsHookEx(returnHook_);
+    hook_ = returnHook_ = nullptr;
 }
 
 SenderTracker::~SenderTracker() {
     if (!hook_)
         return;
     UnhookWindowsHookEx(hook_);
+    UnhookWindowsHookEx(returnHook_);
     tThreadTracker = nullptr;
 }
 
@@ -80,6 +91,19 @@ LRESULT CALLBACK SenderTracker::Hook(int code, WPARAM sentByThisThread, LPARAM i
         if (message->hwnd == self->window_)
             self->note_ = {true, sentByThisThread != 0, message->message, message->wParam,
                            message->lParam};
+    }
+    return CallNextHookEx(nullptr, code, sentByThisThread, info);
+}
+
+// A send that returned without reaching our procedure (a subclassing plug-in answered it
+// itself) must not leave its note for a later message with the same arguments.
+LRESULT CALLBACK SenderTracker::ReturnHook(int code, WPARAM sentByThisThread,
+                                           LPARAM info) noexcept {
+    SenderTracker *self = tThreadTracker;
+    if (code == HC_ACTION && self && info) {
+        const auto *message = reinterpret_cast<const CWPRETSTRUCT *>(info);
+        if (message->hwnd == self->window_)
+            self->note_.pending = false;
     }
     return CallNextHookEx(nullptr, code, sentByThisThread, info);
 }

@@ -10,9 +10,10 @@ namespace velmor {
 
 // Who delivered a message to one window: a thread hook sees every SendMessage before the window
 // procedures (subclassing plug-ins' included) and notes whether the sender was this same thread;
-// posted messages pass no such hook. Windows does not say which process a cross-thread sender
-// belongs to, so only same-thread sends may pass pointers. Made and destroyed on the window's
-// thread; one per thread.
+// posted messages pass no such hook. A second hook drops the note when the send returns, so a
+// send that a plug-in answered without passing it on leaves nothing for a later posted message.
+// Windows does not say which process a cross-thread sender belongs to, so only same-thread sends
+// may pass pointers. Made and destroyed on the window's thread; one per thread.
 class SenderTracker {
 public:
     explicit SenderTracker(HWND window);
@@ -28,6 +29,7 @@ public:
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM sentByThisThread, LPARAM info) noexcept;
+    static LRESULT CALLBACK ReturnHook(int code, WPARAM sentByThisThread, LPARAM info) noexcept;
 
     struct Note {
         bool pending = false;
@@ -38,6 +40,7 @@ private:
     };
     HWND window_;
     HHOOK hook_ = nullptr;
+    HHOOK returnHook_ = nullptr;
     Note note_;
 };
 

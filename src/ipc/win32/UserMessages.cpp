@@ -3,7 +3,9 @@
 
 #include "ipc/win32/PointerCheckWin32.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velmor {
 
@@ -27,10 +29,16 @@ LRESULT OnCopyData(MessageContext &ctx, LPARAM lParam) {
         return 0;
     if (data.cbData == 0)
         return HandleCopyData(ctx, static_cast<std::uint32_t>(data.dwData), u"", 0);
-    if (data.cbData > kMaxCopyDataBytes || !data.lpData ||
-        !IsReadableMemory(reinterpret_cast<std::uintptr_t>(data.lpData), data.cbData))
+    if (data.cbData > kMaxCopyDataBytes || !data.lpData)
         return 0;
-    return HandleCopyData(ctx, static_cast<std::uint32_t>(data.dwData), data.lpData, data.cbData);
+    // Copied inside the fault frame like every other pointer: memory that passed the query can
+    // still be taken away before it is read.
+    std::vector<std::uint8_t> payload(data.cbData);
+    if (!gate.CopyFrom(reinterpret_cast<std::uintptr_t>(data.lpData), payload.data(),
+                       payload.size()))
+        return 0;
+    return HandleCopyData(ctx, static_cast<std::uint32_t>(data.dwData), payload.data(),
+                          data.cbData);
 }
 
 LRESULT SendWideCopyData(HWND player, HWND sender, ULONG_PTR code, std::u16string_view text) {

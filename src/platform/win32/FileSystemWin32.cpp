@@ -5,6 +5,7 @@
 
 #include "platform/win32/FileSystemWin32.h"
 
+#include "base/win32/ReplacementFile.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/WideText.h"
 
@@ -95,28 +96,8 @@ public:
 
     bool WriteFileReplacing(std::u16string_view path,
                             const std::vector<std::uint8_t> &bytes) override {
-        const std::wstring target = W(path);
-        const std::wstring temp = target + L".new";
-        {
-            FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!file.Valid())
-                return false;
-            DWORD written = 0;
-            if (!bytes.empty() &&
-                (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) ||
-                 written != bytes.size())) {
-                return false;
-            }
-            if (!FlushFileBuffers(file.Get()))
-                return false;
-        }
-        if (MoveFileExW(temp.c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
-        ::DeleteFileW(temp.c_str());
-        return false;
+        ReplacementFile file(W(path));
+        return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit();
     }
 
     bool CreateDirectoryExclusive(std::u16string_view path) override {

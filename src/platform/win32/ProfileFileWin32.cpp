@@ -1,10 +1,13 @@
 // ProfileFile over the ANSI private-profile functions, saving batches through a copy of the file
-// that replaces it in one move.
+// that replaces it in one step, without losing what others write to the file meanwhile.
 #include "platform/win32/ProfileFileWin32.h"
+
+#include "base/win32/ReplacementFile.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,10 +38,47 @@ std::string OneLine(std::string_view text) {
     return line;
 }
 
+std::wstring WideFromAnsi(const std::string &ansi) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                      nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+    return wide;
+}
+
+std::string AnsiFromWide(const std::wstring &wide) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n,
+                            nullptr, nullptr);
+    return ansi;
+}
+
+// The whole file as it is now; nullopt when it is missing. Shared with every writer, since a
+// plug-in may write its own keys at any time.
+std::optional<std::string> ReadWhole(const std::wstring &path) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string bytes;
+    char chunk[16384];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
 class ProfileFileWin32 final : public ProfileFile {
 public:
     explicit ProfileFileWin32(std::string path)
-        : path_(std::move(path)), temp_(path_ + ".new"), delayMs_(WriteDelayFromEnvironment()) {}
+        : path_(std::move(path)), widePath_(WideFromAnsi(path_)),
+          delayMs_(WriteDelayFromEnvironment()) {}
 
     std::optional<std::string> Read(std::string_view section, std::string_view key,
                                     std::size_t maxBytes) override {
@@ -66,54 +106,93 @@ public:
         const bool single = depth_ == 0;
         if (single)
             BeginBatch();
-        const std::string s = OneLine(section), k = OneLine(key);
-        const std::string v = value ? OneLine(value) : std::string();
-        if (!WritePrivateProfileStringA(s.c_str(), k.c_str(), value ? v.c_str() : nullptr,
-                                        temp_.c_str()))
-            failed_ = true;
-        if (delayMs_ != 0 && !single)
-            Sleep(delayMs_);
-        return single ? CommitBatch() : !failed_;
+        std::optional<std::string> v;
+        if (value)
+            v = OneLine(value);
+        pending_.push_back({OneLine(section), OneLine(key), std::move(v)});
+        return single ? CommitBatch() : true;
     }
 
     void BeginBatch() override {
         if (depth_++ > 0)
             return;
-        failed_ = false;
-        // A ".new" left by a save that was killed is stale: start from the real file.
-        DeleteFileA(temp_.c_str());
-        if (GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !CopyFileA(path_.c_str(), temp_.c_str(), FALSE))
-            failed_ = true;
+        pending_.clear();
     }
 
     bool CommitBatch() override {
         if (depth_ == 0)
             return false;
         if (--depth_ > 0)
-            return !failed_;
-        // Flush the system's cached copy of the temporary file and drop it from the cache.
-        WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp_.c_str());
-        if (failed_) {
-            DeleteFileA(temp_.c_str());
-            return false;
+            return true;
+        std::vector<PendingWrite> writes = std::move(pending_);
+        pending_.clear();
+        if (writes.empty())
+            return true;
+        // The batch lands on a copy of the file as it is at this moment, and the copy replaces
+        // the file only if nobody wrote the file meanwhile (a plug-in's own keys): then it is
+        // done again on the newer file, so their writes are kept as well as ours.
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            switch (ReplaceWith(writes)) {
+            case Outcome::Done:
+                return true;
+            case Outcome::Failed:
+                return false;
+            case Outcome::Changed:
+                break;
+            }
         }
-        if (GetFileAttributesA(temp_.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return true; // nothing was written (only deletions from a missing file)
-        if (!MoveFileExA(temp_.c_str(), path_.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            DeleteFileA(temp_.c_str());
-            return false;
-        }
-        return true;
+        // Written to all the time: in place, key by key, rather than lose either side.
+        bool ok = true;
+        for (const PendingWrite &w : writes)
+            ok = WriteTo(path_, w) && ok;
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str());
+        return ok;
     }
 
 private:
+    struct PendingWrite {
+        std::string section, key;
+        std::optional<std::string> value; // nullopt deletes the key
+    };
+    enum class Outcome { Done, Failed, Changed };
+    static constexpr int kAttempts = 4;
+
+    static bool WriteTo(const std::string &file, const PendingWrite &w) {
+        return WritePrivateProfileStringA(w.section.c_str(), w.key.c_str(),
+                                          w.value ? w.value->c_str() : nullptr,
+                                          file.c_str()) != 0;
+    }
+
+    Outcome ReplaceWith(const std::vector<PendingWrite> &writes) {
+        const std::optional<std::string> before = ReadWhole(widePath_);
+        ReplacementFile copy(widePath_);
+        if (!copy.Valid())
+            return Outcome::Failed;
+        if (before && !copy.Write(before->data(), before->size()))
+            return Outcome::Failed;
+        if (!copy.CloseHandle())
+            return Outcome::Failed;
+        const std::string temp = AnsiFromWide(copy.Path());
+        for (const PendingWrite &w : writes) {
+            if (!WriteTo(temp, w))
+                return Outcome::Failed;
+            if (delayMs_ != 0)
+                Sleep(delayMs_);
+        }
+        // Out of the system's cache and onto the disk before it takes the file's place.
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp.c_str());
+        if (ReadWhole(widePath_) != before)
+            return Outcome::Changed;
+        if (!before && ReadWhole(copy.Path()).value_or("").empty())
+            return Outcome::Done; // only deletions from a missing file: nothing to write
+        return copy.Commit() ? Outcome::Done : Outcome::Failed;
+    }
+
     std::string path_;
-    std::string temp_;
+    std::wstring widePath_;
     DWORD delayMs_;
     int depth_ = 0;
-    bool failed_ = false;
+    std::vector<PendingWrite> pending_;
 };
 
 } // namespace

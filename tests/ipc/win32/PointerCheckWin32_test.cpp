@@ -2,6 +2,9 @@
 // ranges (unmapped, guard, no access, read-only for writes), and the sender rule.
 #include "ipc/win32/PointerCheckWin32.h"
 
+#include "../FakeMessageHost.h"
+#include "ipc/win32/UserMessages.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -77,14 +80,20 @@ TEST(PointerCheckWin32, SenderWithoutRightsGetsNothingRead) {
         MessagePointerCheck(false).CopyTo(reinterpret_cast<std::uintptr_t>(out), "abc", 4));
 }
 
-// A window whose procedure asks the tracker about every WM_USER it gets.
+// A window whose procedure asks the tracker about every WM_USER it gets, unless a subclassing
+// plug-in in front of it answers the message itself (swallowNext).
 struct TrackedWindow {
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_USER && swallowNext) {
+            swallowNext = false;
+            return 5;
+        }
         if (message == WM_USER && tracker)
             return tracker->SentByThisThread(message, wParam, lParam) ? 1 : 0;
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     inline static SenderTracker *tracker = nullptr;
+    inline static bool swallowNext = false;
 };
 
 DWORD WINAPI SendFromOtherThread(void *window) {
@@ -124,9 +133,68 @@ TEST(PointerCheckWin32, OnlySendsOfTheWindowsOwnThreadCount) {
         ASSERT_TRUE(PeekMessageW(&msg, window, WM_USER, WM_USER, PM_REMOVE));
         EXPECT_EQ(DispatchMessageW(&msg), 0) << "a posted message";
         EXPECT_FALSE(tracker.SentByThisThread(WM_USER, 7, 100));
+
+        // A send that never reached the procedure leaves no note for a posted copy of it.
+        TrackedWindow::swallowNext = true;
+        EXPECT_EQ(SendMessageW(window, WM_USER, 7, 100), 5) << "swallowed in front";
+        ASSERT_TRUE(PostMessageW(window, WM_USER, 7, 100));
+        ASSERT_TRUE(PeekMessageW(&msg, window, WM_USER, WM_USER, PM_REMOVE));
+        EXPECT_EQ(DispatchMessageW(&msg), 0) << "a posted copy of a swallowed send";
         TrackedWindow::tracker = nullptr;
     }
     DestroyWindow(window);
+}
+
+// Flips the protection of one page between no access and read-write until told to stop.
+struct PageFlipper {
+    char *page;
+    volatile LONG stop = 0;
+    static DWORD WINAPI Run(void *p) {
+        auto *self = static_cast<PageFlipper *>(p);
+        DWORD old = 0;
+        while (!self->stop) {
+            VirtualProtect(self->page, TwoPages::kPage, PAGE_NOACCESS, &old);
+            VirtualProtect(self->page, TwoPages::kPage, PAGE_READWRITE, &old);
+        }
+        return 0;
+    }
+};
+
+// A same-process sender's payload whose memory is taken away between the gate's look and the
+// read: the read faults inside the guard and costs a refused message, never the player.
+TEST(PointerCheckWin32, CopyDataPayloadIsReadInsideTheFaultFrame) {
+    constexpr std::size_t kPages = kMaxCopyDataBytes / TwoPages::kPage;
+    auto *base = static_cast<char *>(VirtualAlloc(nullptr, kPages * TwoPages::kPage,
+                                                  MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(base, nullptr);
+    // ANSI text without a terminator: the decoder looks for one up to the last byte, on the
+    // flipped page.
+    std::memset(base, 'A', kPages * TwoPages::kPage);
+    PageFlipper flipper{base + (kPages - 1) * TwoPages::kPage};
+    HANDLE thread = CreateThread(nullptr, 0, &PageFlipper::Run, &flipper, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+
+    MessageState state;
+    testing::FakeMessageHost host;
+    MessageContext ctx{state, host};
+    COPYDATASTRUCT data{copydata::kAddFileAnsi, static_cast<DWORD>(kPages * TwoPages::kPage),
+                        base};
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(OnCopyData(ctx, reinterpret_cast<LPARAM>(&data)), 0) << "too long to be an entry";
+
+    InterlockedExchange(&flipper.stop, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_TRUE(host.entries.empty());
+
+    // The same path taken whole when the memory stays: the copy is what the handler reads.
+    const std::string path = "C:\\a.mp3";
+    std::memcpy(base, path.c_str(), path.size() + 1);
+    data.cbData = static_cast<DWORD>(path.size() + 1);
+    EXPECT_EQ(OnCopyData(ctx, reinterpret_cast<LPARAM>(&data)), 1);
+    ASSERT_EQ(host.entries.size(), 1u);
+    EXPECT_EQ(host.entries[0].file, u"C:\\a.mp3");
+    VirtualFree(base, 0, MEM_RELEASE);
 }
 
 } // namespace

@@ -53,8 +53,31 @@ TEST_F(FileSystemWin32Test, WriteFileReplacingSwapsTheWholeFile) {
     ASSERT_TRUE(Write(path, "old content that is longer"));
     ASSERT_TRUE(Write(path, "new"));
     EXPECT_EQ(Read(path), "new");
-    EXPECT_FALSE(fs->FileExists(path + u".new"));
     EXPECT_FALSE(Write(root + u"\\missing\\x.ini", "x"));
+}
+
+TEST_F(FileSystemWin32Test, WriteFileReplacingTouchesNoOtherFileAndKeepsAttributes) {
+    ASSERT_TRUE(fs->CreateDirectories(root));
+    const std::u16string path = root + u"\\Velmor.m3u8";
+    ASSERT_TRUE(Write(path, "old"));
+    ASSERT_TRUE(SetFileAttributesW(WPtr(path), FILE_ATTRIBUTE_HIDDEN));
+    // A file of the user's, reachable through a hard link under the name an older writer used
+    // for its temporary file: it must be neither truncated nor replaced.
+    const std::u16string precious = root + u"\\precious.txt";
+    ASSERT_TRUE(Write(precious, "the user's own file"));
+    ASSERT_TRUE(CreateHardLinkW(WPtr(path + u".new"), WPtr(precious), nullptr));
+
+    ASSERT_TRUE(Write(path, "new"));
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_NE(GetFileAttributesW(WPtr(path)) & FILE_ATTRIBUTE_HIDDEN, 0u) << "lost its attributes";
+    EXPECT_EQ(Read(precious), "the user's own file");
+    EXPECT_EQ(Read(path + u".new"), "the user's own file");
+    WIN32_FIND_DATAW found;
+    const HANDLE left = FindFirstFileW(WPtr(root + u"\\*.tmp"), &found);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "a temporary file was left behind";
+    if (left != INVALID_HANDLE_VALUE)
+        FindClose(left);
+    SetFileAttributesW(WPtr(path), FILE_ATTRIBUTE_NORMAL);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velmor {
 namespace {
@@ -33,6 +34,21 @@ bool Exists(const std::string &path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The files "<path>.*.tmp": a save's new file while it is being written.
+std::vector<std::string> TemporariesBeside(const std::string &path) {
+    std::vector<std::string> found;
+    const std::string dir = path.substr(0, path.find_last_of('\\') + 1);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + ".*.tmp").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        found.push_back(dir + data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return found;
+}
+
 class ProfileFileWin32Test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,12 +57,8 @@ protected:
         path = std::string(dir) + "velmor_pf_" + std::to_string(GetCurrentProcessId()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
         DeleteFileA(path.c_str());
-        DeleteFileA((path + ".new").c_str());
     }
-    void TearDown() override {
-        DeleteFileA(path.c_str());
-        DeleteFileA((path + ".new").c_str());
-    }
+    void TearDown() override { DeleteFileA(path.c_str()); }
 
     std::string path;
 };
@@ -85,7 +97,7 @@ TEST_F(ProfileFileWin32Test, BatchReplacesTheFileOnlyAtCommit) {
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(ini->Read("Velmor", "old", 10), "1") << "reads see the file until commit";
     ASSERT_TRUE(ini->CommitBatch());
-    EXPECT_FALSE(Exists(path + ".new"));
+    EXPECT_TRUE(TemporariesBeside(path).empty());
 
     EXPECT_EQ(ini->Read("Plugin", "x", 10), "1");
     EXPECT_EQ(ini->Read("Velmor", "keep", 10), "2");
@@ -101,14 +113,53 @@ TEST_F(ProfileFileWin32Test, BatchReplacesTheFileOnlyAtCommit) {
     EXPECT_FALSE(ini->CommitBatch()) << "commit without a batch";
 }
 
-TEST_F(ProfileFileWin32Test, StaleTemporaryFileIsIgnored) {
+TEST_F(ProfileFileWin32Test, FilesNamedLikeTemporariesAreNeitherReadNorTouched) {
+    // Names an older save used, a stale copy of a killed one, and a hard link to a file of the
+    // user's: a save must not read, truncate, write through or delete any of them.
     WriteBytes(path, "[Velmor]\r\na=1\r\n");
-    WriteBytes(path + ".new", "[Velmor]\r\ngarbage=1\r\n[Torn");
+    const std::string precious = path + ".precious";
+    WriteBytes(precious, "the user's own file");
+    const std::string names[] = {path + ".new", path + ".00000000.tmp"};
+    WriteBytes(names[0], "[Velmor]\r\ngarbage=1\r\n[Torn");
+    ASSERT_TRUE(CreateHardLinkA(names[1].c_str(), precious.c_str(), nullptr));
+    const auto ini = MakeProfileFileWin32(path);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(ini->Write("Velmor", "b" + std::to_string(i), "2"));
+    EXPECT_EQ(ini->Read("Velmor", "a", 10), "1");
+    EXPECT_EQ(ini->Read("Velmor", "b19", 10), "2");
+    EXPECT_EQ(ini->Read("Velmor", "garbage", 10), std::nullopt);
+    EXPECT_EQ(ReadBytes(names[0]), "[Velmor]\r\ngarbage=1\r\n[Torn");
+    EXPECT_EQ(ReadBytes(names[1]), "the user's own file");
+    EXPECT_EQ(ReadBytes(precious), "the user's own file");
+    EXPECT_EQ(TemporariesBeside(path), std::vector<std::string>{names[1]})
+        << "a save left its new file behind";
+    for (const std::string &name : names)
+        DeleteFileA(name.c_str());
+    DeleteFileA(precious.c_str());
+}
+
+TEST_F(ProfileFileWin32Test, WritesOfOthersDuringABatchAreKept) {
+    WriteBytes(path, "[Velmor]\r\nold=1\r\n");
+    const auto ini = MakeProfileFileWin32(path);
+    ini->BeginBatch();
+    EXPECT_TRUE(ini->Write("Velmor", "ours", "1"));
+    // A plug-in stores its setting with the system functions while the player saves.
+    ASSERT_TRUE(WritePrivateProfileStringA("out_wavfile", "folder", "C:\\rec", path.c_str()));
+    EXPECT_TRUE(ini->Write("Velmor", "old", nullptr));
+    ASSERT_TRUE(ini->CommitBatch());
+    EXPECT_EQ(ini->Read("out_wavfile", "folder", 100), "C:\\rec");
+    EXPECT_EQ(ini->Read("Velmor", "ours", 10), "1");
+    EXPECT_EQ(ini->Read("Velmor", "old", 10), std::nullopt);
+}
+
+TEST_F(ProfileFileWin32Test, SaveKeepsTheFilesAttributes) {
+    WriteBytes(path, "[Velmor]\r\na=1\r\n");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
     const auto ini = MakeProfileFileWin32(path);
     EXPECT_TRUE(ini->Write("Velmor", "b", "2"));
-    EXPECT_EQ(ini->Read("Velmor", "a", 10), "1");
     EXPECT_EQ(ini->Read("Velmor", "b", 10), "2");
-    EXPECT_EQ(ini->Read("Velmor", "garbage", 10), std::nullopt);
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(ProfileFileWin32Test, MissingFileIsCreatedByTheFirstWrite) {
@@ -186,11 +237,12 @@ TEST_F(ProfileFileWin32Test, KilledSaveLeavesTheOldFile) {
 
     HANDLE child = StartSlowSave(path, 20);
     ASSERT_NE(child, nullptr);
-    // The temporary copy appears when the batch begins; kill the child a little later.
-    for (int waited = 0; waited < 30000 && !Exists(path + ".new"); waited += 10)
+    // The new file appears when the batch is being written to it, 20 ms a key: kill the child
+    // then, in the middle of its save.
+    for (int waited = 0; waited < 30000 && TemporariesBeside(path).empty(); waited += 10)
         Sleep(10);
-    ASSERT_TRUE(Exists(path + ".new")) << "the child never began its batch";
-    Sleep(300);
+    const std::vector<std::string> temporaries = TemporariesBeside(path);
+    ASSERT_EQ(temporaries.size(), 1u) << "the child never began to write its save";
     TerminateProcess(child, 9);
     WaitForSingleObject(child, 10000);
     CloseHandle(child);
@@ -208,6 +260,7 @@ TEST_F(ProfileFileWin32Test, KilledSaveLeavesTheOldFile) {
     EXPECT_EQ(ini->Read("Velmor", "k0", 10), "new");
     EXPECT_EQ(ini->Read("Velmor", "k199", 10), "new");
     EXPECT_EQ(ini->Read("Plugin", "x", 10), "1");
+    DeleteFileA(temporaries[0].c_str());
 }
 
 } // namespace

@@ -142,6 +142,41 @@ g = [max(-32768, min(32767, round(x * 32768))) for x in f]
 sys.exit(0 if len(g) == len(i) and all(abs(x - y) <= 1 for x, y in zip(g, i)) else 1)
 PY
 
+# Chained files (links of their own one after another): the links of the first link's format
+# play from the start and are the track's length; a link of another format ends the track.
+# The links decoded alone by oggdec are the reference.
+sox -D -n -r 44100 -b 16 -c 1 "$work/link_m.wav" synth 0.6 sine 660 gain -3
+sox -D -n -r 44100 -b 16 -c 2 "$work/link_b.wav" synth 0.7 sine 550 sine 880 gain -3
+oggenc -Q -s 11 -o "$work/link_a.ogg" "$work/v_stereo_44100.wav"
+oggenc -Q -s 12 -o "$work/link_m.ogg" "$work/link_m.wav"
+oggenc -Q -s 13 -o "$work/link_b.ogg" "$work/link_b.wav"
+for l in a m b; do
+    oggdec -Q -o "$work/link_$l.ref.wav" "$work/link_$l.ogg"
+    wavdata "$work/link_$l.ref.wav" "$work/link_$l.want"
+done
+# name : links : links that play : channels : length in ms
+for c in "mono_stereo:m a:m:1:600" "stereo_stereo:a b:a b:2:1600" "stereo_mono:a m:a:2:900"; do
+    IFS=: read -r name links playing ch ms <<<"$c"
+    : >"$work/chain_$name.ogg"
+    : >"$work/chain_$name.want"
+    for l in $links; do cat "$work/link_$l.ogg" >>"$work/chain_$name.ogg"; done
+    for l in $playing; do cat "$work/link_$l.want" >>"$work/chain_$name.want"; done
+    run play "$vorbisdll" "$(win "$work/chain_$name.ogg")" "$(win "$work/chain_$name.got")" \
+        >"$work/chain_$name.log" 2>&1 || true
+    check "vorbis chain $name: the first format's links play" within1 "$work/chain_$name.got" "$work/chain_$name.want"
+    check "vorbis chain $name: labelled with their format and length" \
+        grep -qz "open 44100 $ch 16.*length $ms\b" <(tr -d '\r' <"$work/chain_$name.log")
+    check "vorbis chain $name: ends cleanly" grep -q '^end 0' "$work/chain_$name.log"
+done
+run read "$vorbisdll" "$(win "$work/chain_stereo_mono.ogg")" "$(win "$work/chainf.raw")" float >"$work/chainf.log" 2>&1 || true
+check "vorbis chain stereo_mono: float reading stops at the mono link" $py - "$work/chainf.raw" "$work/chain_stereo_mono.want" <<'PY'
+import array, sys
+f = array.array('f', open(sys.argv[1], 'rb').read())
+i = array.array('h', open(sys.argv[2], 'rb').read())
+g = [max(-32768, min(32767, round(x * 32768))) for x in f]
+sys.exit(0 if len(g) == len(i) and all(abs(x - y) <= 1 for x, y in zip(g, i)) else 1)
+PY
+
 # ---- Tags: written by the encoders and by mutagen, read through the export ----
 tags=(
     "title:TITLE:Мелодия дня" "artist:ARTIST:Исполнитель" "album:ALBUM:Альбом ☃"
@@ -187,9 +222,19 @@ check "flac length field" test "$(run info "$flacdll" "$(win "$work/tags.flac")"
 # Writing FLAC tags: a new file replaces the old; the audio stays bit-identical and other
 # tools read the new tags.
 cp "$work/tags.flac" "$work/write.flac"
+# A file of the user's, hard-linked under the name an older writer used for its new file, and
+# the tagged file made hidden: neither may suffer from the write.
+printf 'the user%ss own file' "'" >"$work/precious"
+ln -f "$work/precious" "$work/write.flac.velmor-tags.tmp"
+attrib() { "$rigcmd" exec "$rig" cmd /c attrib "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+attrib +h "$(win "$work/write.flac")" >/dev/null
 run tag "$flacdll" "$(win "$work/write.flac")" title "Новое название" artist "" year 1999 >/dev/null 2>&1 &&
     rc=0 || rc=$?
 check "flac tag write reported success" test $rc -eq 0
+check "flac tag write leaves a linked file alone" test "$(cat "$work/precious")" = "the user's own file"
+check "flac tag write keeps the file hidden" grep -q '^ *A* *H' <(attrib "$(win "$work/write.flac")")
+attrib -h "$(win "$work/write.flac")" >/dev/null
+rm -f "$work/write.flac.velmor-tags.tmp"
 check "flac written title (metaflac)" test "$(metaflac --show-tag=TITLE "$work/write.flac")" = "TITLE=Новое название"
 check "flac emptied artist removed" test -z "$(metaflac --show-tag=ARTIST "$work/write.flac")"
 check "flac other tags kept" test "$(metaflac --show-tag=COMPOSER "$work/write.flac")" = "COMPOSER=Композитор"

@@ -2,7 +2,8 @@
 // interface code it sees (WM_USER with wParam, WM_COPYDATA data codes), answers codes as the
 // control file says ("answer.<code>=<value>", e.g. answer.3010=0 vetoes a close), and runs
 // checks inside the player's process on kProbeCode ("probe=<name>[:<argument>]"; the result is
-// logged and returned; "formattitle" and "formattitlew" send the title requests 297/298).
+// logged and returned; "formattitle" and "formattitlew" send the title requests 297/298,
+// "swallowtitle" sends 297 and answers it itself).
 // "subclass=0" leaves the window alone, "subclass_first=1" subclasses before init can fail,
 // "keep_subclass=1" stays subclassed after quit.
 // Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
@@ -132,6 +133,30 @@ LRESULT ProbeFormatTitle(const std::string &argument) {
     Log("formatted %s", output);
     return static_cast<LRESULT>(std::strlen(output));
 }
+// "swallowtitle:<format>|<file>": code 297 sent as formattitle does, but this plug-in's own
+// procedure answers it without passing it on, as a plug-in may. Returns the request's address,
+// so that a test can post a copy of the message. "titleoutput" answers 1 once anything has been
+// written to that request's output.
+bool gSwallowNext = false;
+char gSwallowedOutput[512];
+VelmorTitleRequestA gSwallowedRequest;
+LRESULT ProbeSwallowTitle(const std::string &argument) {
+    static TitleArgument parts;
+    parts = SplitTitleArgument(argument);
+    std::memset(gSwallowedOutput, 'x', sizeof gSwallowedOutput);
+    gSwallowedRequest = {};
+    gSwallowedRequest.format = parts.format.empty() ? nullptr : parts.format.c_str();
+    gSwallowedRequest.fileOrUser = parts.file.c_str();
+    gSwallowedRequest.output = gSwallowedOutput;
+    gSwallowedRequest.outputSize = sizeof gSwallowedOutput;
+    gSwallowNext = true;
+    SendMessageW(gSubclassed, WM_USER, reinterpret_cast<WPARAM>(&gSwallowedRequest), 297);
+    return reinterpret_cast<LRESULT>(&gSwallowedRequest);
+}
+LRESULT ProbeTitleOutput(const std::string &) {
+    return gSwallowedOutput[0] != 'x' ? 1 : 0;
+}
+
 int gReleased = 0;
 VelmorWideChar *VELMOR_CDECL AlbumOnly(const VelmorWideChar *field, void *) {
     static wchar_t album[] = L"Probe album";
@@ -208,6 +233,8 @@ constexpr Probe kProbes[] = {
     {"addrecord_thread", ProbeAddRecordFromThread},
     {"formattitle", ProbeFormatTitle},
     {"formattitlew", ProbeFormatTitleWide},
+    {"swallowtitle", ProbeSwallowTitle},
+    {"titleoutput", ProbeTitleOutput},
     {"visexport", ProbeVisExport},
 };
 
@@ -232,6 +259,11 @@ LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         Log("ipc %ld %ld", static_cast<long>(lParam), static_cast<long>(wParam));
         if (lParam == kProbeCode)
             return RunProbe();
+        if (gSwallowNext) {
+            gSwallowNext = false;
+            Log("swallowed %ld", static_cast<long>(lParam));
+            return 0;
+        }
         const std::string key = "answer." + std::to_string(static_cast<long>(lParam));
         const std::string answer = Control(key.c_str());
         if (!answer.empty()) {

@@ -12,7 +12,8 @@
 //   plugin_harness tag IN.dll FILE FIELD VALUE [FIELD VALUE]...   stages the values, writes
 //   plugin_harness read IN.dll FILE OUT.raw [BITS|float]   decodes through the extended-read
 //       exports; prints the format and length, and the ms the decoding took
-//   plugin_harness write OUT.dll RAW RATE CH BITS NAME INI
+//   plugin_harness write OUT.dll RAW RATE CH BITS NAME INI [--kill]
+//       --kill: the process is killed right after the last write, before close (a crash)
 //   plugin_harness configure OUT.dll INI ok|cancel|invalid [DEVICE_INDEX BUFFER_TEXT]
 //       runs the plug-in's settings dialog and drives its controls from a second thread
 //   plugin_harness dsp DSP.dll INDEX IN.raw OUT.raw RATE CH BITS [--ini INI] [--block FRAMES]
@@ -466,6 +467,10 @@ int Write(int argc, wchar_t **argv) {
         if (out->write(data.data() + at, n) != 0)
             return 2;
         at += n;
+    }
+    if (argc > 9 && !wcscmp(argv[9], L"--kill")) {
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 9);
     }
     out->close();
     out->quit();

@@ -149,6 +149,35 @@ PY
 run write "$(win "$plugins/out_wavfile.dll")" "$(win "$work/u8_mono_8000.want")" 8000 1 8 \
     "$(win "/music/u8_mono_8000.flac")" "$(win "$work/velmor.ini")" >/dev/null 2>&1 || true
 check "out_wavfile keeps earlier files" test -s "$work/rec/u8_mono_8000 (2).wav"
+# An entry named like a device must not be opened as one: the recording gets a name of its own.
+for dev in CON NUL com1 LPT0; do
+    mkdir -p "$work/rec_$dev"
+    printf '[out_wavfile]\nfolder=%s\n' "$(win "$work/rec_$dev")" >"$work/dev.ini"
+    run write "$(win "$plugins/out_wavfile.dll")" "$(win "$work/u8_mono_8000.want")" 8000 1 8 \
+        "$(win "/music/$dev.flac")" "$(win "$work/dev.ini")" >/dev/null 2>&1 || true
+    check "out_wavfile refuses the device name $dev" same <(sox "$work/rec_$dev/Velmor.wav" -t raw - 2>/dev/null) "$work/u8_mono_8000.want"
+done
+# A recording cut short (the process killed before close) still reads as all its sound but the
+# last second: the header follows the data while recording.
+mkdir -p "$work/rec_kill"
+printf '[out_wavfile]\nfolder=%s\n' "$(win "$work/rec_kill")" >"$work/kill.ini"
+for spec in "s16_stereo 44100 2 16 signed-integer" "u8_mono 8000 1 8 unsigned-integer"; do
+    read -r name rate ch bits enc <<<"$spec"
+    sox -D -n -r "$rate" -c "$ch" -b "$bits" -e "$enc" -t raw "$work/long_$name.raw" \
+        synth 4 sine 440 sine 1234 gain -1
+    run write "$(win "$plugins/out_wavfile.dll")" "$(win "$work/long_$name.raw")" "$rate" "$ch" \
+        "$bits" "$(win "/music/killed_$name.flac")" "$(win "$work/kill.ini")" --kill \
+        >/dev/null 2>&1 || true
+    check "out_wavfile killed mid-recording keeps its sound ($name)" python3 - \
+        "$work/rec_kill/killed_$name.wav" "$work/long_$name.raw" $((rate * ch * bits / 8)) <<'PY'
+import sys, wave
+want = open(sys.argv[2], 'rb').read()
+with wave.open(sys.argv[1]) as w:
+    got = w.readframes(w.getnframes())
+# All but at most the last second, and exactly the samples written.
+sys.exit(0 if len(want) - int(sys.argv[3]) <= len(got) <= len(want) and want.startswith(got) else 1)
+PY
+done
 
 # in_wave -> out_mixer -> Wine -> ALSA file capture. The device may pad with silence before
 # and after; the samples must appear whole, in order (pcm_check.py holds). These runs keep

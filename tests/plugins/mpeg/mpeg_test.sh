@@ -290,8 +290,14 @@ for v in "4:0" "3:1"; do
         extra=(replaygain_track_gain "-3.00 dB" comment "Новый отзыв")
         changed+=("TXXX:REPLAYGAIN_TRACK_GAIN" "COMM:")
     fi
+    # A file of the user's, hard-linked under the name an older writer used for its new file.
+    printf 'the user%ss own file' "'" >"$work/precious"
+    ln -f "$work/precious" "$f.velmor-new"
     check "v2.$version tag write succeeds" run tag "$(win "$dll")" "$(win "$f")" \
         title "Новое название" artist "" "${extra[@]}"
+    check "v2.$version tag write leaves a linked file alone" \
+        test "$(cat "$work/precious")" = "the user's own file"
+    rm -f "$f.velmor-new"
     check "v2.$version other frames, version, audio and ID3v1 kept" \
         id3tool check "$f.before" "$f" "$version" "$v1" "Новое название" "${changed[@]}"
     check "v2.$version new title read back" test "$(info "$f" title)" = "Новое название"
@@ -303,7 +309,7 @@ check "replaced gain keeps its description" \
     test "$(id3tool get "$work/keep_v24.mp3" TXXX:REPLAYGAIN_TRACK_GAIN)" = "-3.00 dB"
 check "replaced comment keeps its language" test "$(id3tool get "$work/keep_v24.mp3" COMM::rus)" = "Новый отзыв"
 check "described comment kept" test "$(id3tool get "$work/keep_v24.mp3" COMM:iTunNORM:eng)" = " 0000 1111"
-check "no temporary file left" test -z "$(find "$work" -name '*.velmor-new')"
+check "no temporary file left" test -z "$(find "$work" -name '*.tmp' -o -name '*.velmor-new')"
 # A tag whose frame list is damaged is refused: rewriting it would drop what cannot be read.
 cp "$work/keep_v24.mp3.before" "$work/damaged_tag.mp3"
 id3tool damage "$work/damaged_tag.mp3"
