@@ -5,6 +5,8 @@
 // order, of the plain per-band loops, so the result is bit for bit the same.
 #include "playback/EqualizerFilter.h"
 
+#include "playback/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -379,8 +381,10 @@ void PcmToFloat(const std::uint8_t *samples, std::size_t count, int bitsPerSampl
 void FloatToPcm(const float *in, std::size_t count, int bitsPerSample, std::uint8_t *samples) {
     if (bitsPerSample == 16) {
         for (std::size_t i = 0; i < count; ++i) {
-            const float v =
-                std::clamp(std::nearbyint(in[i] * 32767.0f - 0.5f), -32768.0f, 32767.0f);
+            // Limited before the rounding, which holds only for small values; anything beyond
+            // ends at the same bound either way.
+            const float scaled = std::clamp(in[i] * 32767.0f - 0.5f, -65536.0f, 65536.0f);
+            const float v = std::clamp(NearestEven(scaled), -32768.0f, 32767.0f);
             const std::int16_t s = static_cast<std::int16_t>(v);
             std::memcpy(samples + 2 * i, &s, 2);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace velmor {
 namespace {
@@ -65,6 +66,12 @@ void VisData::Open(std::int32_t maxLatencyMs, std::int32_t sampleRateHz) {
         std::lock_guard guard(analyzerLock_);
         analyzerStamps_.assign(capacity, kNoStamp);
         analyzerEntries_.assign(capacity, AnalyzerEntry{});
+        try {
+            spectrumSums_.assign(std::size_t(capacity) * kVisFftSize, 0.0f);
+        } catch (const std::bad_alloc &) {
+            // The spectra are then made as the frames are stored.
+            spectrumSums_.clear();
+        }
         analyzerWrite_ = analyzerFound_ = 0;
         rate_ = rate;
         accFill_ = 0;
@@ -90,6 +97,8 @@ void VisData::Close() {
         std::lock_guard guard(analyzerLock_);
         analyzerStamps_.clear();
         analyzerEntries_.clear();
+        spectrumSums_.clear();
+        spectrumSums_.shrink_to_fit();
         analyzerWrite_ = analyzerFound_ = 0;
         accFill_ = 0;
     }
@@ -129,6 +138,7 @@ void VisData::StoreAnalyzerLocked(const std::uint8_t *frame, std::int32_t t, std
     AnalyzerEntry &entry = analyzerEntries_[analyzerWrite_];
     std::memcpy(entry.frame, frame, kAnalyzerFrameBytes);
     entry.kind = kind;
+    entry.spectrumPending = false;
     analyzerStamps_[analyzerWrite_] = t;
     analyzerWrite_ = (analyzerWrite_ + 1) % static_cast<int>(analyzerStamps_.size());
 }
@@ -181,8 +191,18 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
         accRight_[accFill_] = SampleToFloat(pcm, at + (channels > 1 ? 1 : 0), bitsPerSample);
         if (++accFill_ < kVisFftSize)
             continue;
-        AnalyzerSpectrum(accLeft_.data(), accRight_.data(), scale, frame);
-        StoreAnalyzerLocked(frame, t, kind);
+        const int entry = analyzerWrite_;
+        if (spectrumSums_.empty()) {
+            AnalyzerSpectrum(accLeft_.data(), accRight_.data(), scale, frame);
+            StoreAnalyzerLocked(frame, t, kind);
+        } else {
+            float *sums = spectrumSums_.data() + std::size_t(entry) * kVisFftSize;
+            for (int k = 0; k < kVisFftSize; ++k)
+                sums[k] = accLeft_[k] + accRight_[k];
+            StoreAnalyzerLocked(frame, t, kind);
+            analyzerEntries_[entry].spectrumPending = true;
+            analyzerEntries_[entry].scale = scale;
+        }
         // Half the window overlaps the next frame.
         std::copy(accLeft_.begin() + 256, accLeft_.end(), accLeft_.begin());
         std::copy(accRight_.begin() + 256, accRight_.end(), accRight_.begin());
@@ -339,6 +359,15 @@ bool VisData::FillVisFrame(std::int32_t t, std::uint8_t (*spectrum)[kVisPoints],
     return true;
 }
 
+void VisData::CompleteAnalyzerLocked(int index) {
+    AnalyzerEntry &entry = analyzerEntries_[index];
+    if (!entry.spectrumPending)
+        return;
+    AnalyzerSpectrumOfSums(spectrumSums_.data() + std::size_t(index) * kVisFftSize, entry.scale,
+                           entry.frame);
+    entry.spectrumPending = false;
+}
+
 bool VisData::PickExportFrame(std::int32_t t, std::uint8_t *frame) {
     std::lock_guard guard(analyzerLock_);
     const std::optional<RingHit> hit =
@@ -346,6 +375,7 @@ bool VisData::PickExportFrame(std::int32_t t, std::uint8_t *frame) {
     if (hit && hit->distance < kAnalyzerMaxDistance &&
         (analyzerEntries_[hit->index].kind & (kAnalyzerSpectrum | kAnalyzerOscilloscope))) {
         analyzerFound_ = hit->index;
+        CompleteAnalyzerLocked(hit->index);
         std::memcpy(frame, analyzerEntries_[hit->index].frame, kAnalyzerFrameBytes);
         return true;
     }
@@ -361,6 +391,7 @@ bool VisData::PickAnalyzerFrame(std::int32_t t, int wantedKind, std::uint8_t *fr
         if (hit->distance < kAnalyzerMaxDistance) {
             idle_.Reset();
             analyzerFound_ = hit->index;
+            CompleteAnalyzerLocked(hit->index);
             std::memcpy(frame, analyzerEntries_[hit->index].frame, kAnalyzerFrameBytes);
             return true;
         }

@@ -112,9 +112,16 @@ private:
     struct AnalyzerEntry {
         std::uint8_t frame[kAnalyzerFrameBytes];
         std::uint8_t kind;
+        // The spectrum half is made when the entry is first picked, from the window's sums
+        // kept beside the ring: most frames are never looked at (the analyser draws 60 a
+        // second, a file decodes far faster than it plays), and the half comes out the same.
+        bool spectrumPending;
+        float scale;
     };
 
     void StoreAnalyzerLocked(const std::uint8_t *frame, std::int32_t t, std::uint8_t kind);
+    // The spectrum of a pending entry, made now.
+    void CompleteAnalyzerLocked(int index);
     void AllocateVisRingLocked();
 
     mutable std::mutex settingsLock_;
@@ -140,6 +147,7 @@ private:
     int rate_ = 44100;
     std::vector<float> accLeft_, accRight_; // the 512-point accumulator
     int accFill_ = 0;
+    std::vector<float> spectrumSums_; // per entry, the 512 sums of its window (pending ones)
 
     // Level ring (level lock).
     mutable std::mutex levelLock_;
