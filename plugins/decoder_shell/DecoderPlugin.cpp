@@ -435,6 +435,8 @@ std::int32_t VELMOR_CDECL Play(const void *path) noexcept {
         g_module.seekable = 1;
         if (g_module.visOpen)
             g_module.visOpen(latency, static_cast<int>(info.sampleRate));
+        if (g_module.visSetInfo)
+            g_module.visSetInfo(static_cast<int>(info.sampleRate), info.channels);
         if (g_module.setInfo)
             g_module.setInfo(info.bitrateKbps, static_cast<int>(info.sampleRate / 1000),
                              info.channels, 1);

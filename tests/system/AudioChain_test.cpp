@@ -7,6 +7,7 @@
 #include "../playback/EqReference.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -520,6 +521,40 @@ TEST_F(AudioChain, VisFramesFollowTheAudioHeard) {
     EXPECT_GE(after, 5) << "too few frames after the change";
 }
 
+TEST_F(AudioChain, VisPluginRunsAtItsPriorityWithTheStreamsFormatAndAFaultEndsIt) {
+    CopyTestPlugin(L"vis_test.dll");
+    Pcm mono = MakeMusic(22050, 1, 3000, 9);
+    const std::wstring file = Folder().Path(L"music.wav");
+    ASSERT_TRUE(WriteFileBytes(file, mono.Wave()));
+    ASSERT_TRUE(Control("vis_test.dll:render=fault\n"));
+    // Priority 4 is the highest; the mono 22.05 kHz stream's format reaches the module.
+    ASSERT_TRUE(WriteIni("use_eq=0\r\nvisplugin_name=vis_test.dll\r\nvisplugin_autoexec=1\r\n"
+                         "visplugin_priority=4\r\n"));
+    // At the device, so the file plays long enough for frames (the device may convert the
+    // format: only the end of the entry is waited for).
+    ASSERT_TRUE(PlayToDevice(file, 0).has_value());
+    const std::vector<std::string> calls = Calls(Log(), "vis_test.dll");
+    const auto init = std::find_if(calls.begin(), calls.end(),
+                                   [](const std::string &c) { return c.starts_with("init "); });
+    ASSERT_NE(init, calls.end());
+    EXPECT_EQ(Field(*init, "rate"), 22050) << *init;
+    EXPECT_EQ(Field(*init, "channels"), 1) << *init;
+    EXPECT_EQ(Field(*init, "priority"), THREAD_PRIORITY_HIGHEST) << *init;
+    // The fault in the first render is caught and reported; the module is quit, never
+    // rendered again, and the file plays on to its end.
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string &c) {
+                                return c.starts_with("render ") && std::isdigit(
+                                    static_cast<unsigned char>(c[7]));
+                            }),
+              1);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "quit renders=1"), calls.end());
+    const std::vector<std::string> boxes = Folder().DialogLines();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("warning\t")) << boxes[0];
+    EXPECT_TRUE(boxes[0].ends_with(" (2)")) << boxes[0];
+}
+
 TEST_F(AudioChain, VisExportsGiveTheSpectrumAndLevelsOfThePlayingAudio) {
     CopyTestPlugin(L"gen_test.dll");
     const Pcm tone = MakeTwoTones(1000, 1000, 0, 30000);
@@ -545,8 +580,15 @@ TEST_F(AudioChain, VisExportsGiveTheSpectrumAndLevelsOfThePlayingAudio) {
     int band = 0;
     while (1 + 255 / std::exp2(6.25) * (std::exp2((band + 1) / 12.0) - 1) <= 1000.0 * 512 / 44100)
         ++band;
-    std::string playing = probe("0");
-    ASSERT_FALSE(playing.empty());
+    // The first blocks reach the vis data a moment after the start.
+    std::string playing;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            playing = probe("0");
+            return Field(playing, "max") > 0;
+        },
+        10000))
+        << playing;
     EXPECT_NEAR(Field(playing, "peak"), band, 1) << playing;
     EXPECT_GT(Field(playing, "max"), 0) << playing;
     EXPECT_EQ(Field(playing, "scope"), 0) << "the oscilloscope half without the export mode";

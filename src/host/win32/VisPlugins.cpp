@@ -67,12 +67,15 @@ void VisPluginHost::Start(std::optional<std::u16string_view> spec) {
         return;
     ResetEvent(stopEvent_.Get());
     running_.store(true);
-    thread_.Reset(CreateThread(nullptr, 0, &VisPluginHost::ThreadEntry, this, 0, nullptr));
+    // Suspended until its priority is set, so the module runs at that priority from its init.
+    thread_.Reset(
+        CreateThread(nullptr, 0, &VisPluginHost::ThreadEntry, this, CREATE_SUSPENDED, nullptr));
     if (!thread_) {
         running_.store(false);
         return;
     }
     ApplyPriority();
+    ResumeThread(thread_.Get());
 }
 
 void VisPluginHost::ApplyPriority() {
@@ -204,6 +207,9 @@ bool VisPluginHost::RenderLoop(VisModule &module) {
             continue;
         }
         const bool playing = state == PlayStatus::Playing;
+        // What visSetInfo last reported reaches the module before its next frame.
+        module.sampleRate = context_.vis.VisSampleRate();
+        module.channels = context_.vis.VisChannels();
         std::optional<std::int32_t> t;
         if (playing && context_.outputTime)
             t = context_.outputTime();

@@ -26,7 +26,8 @@ void VELMOR_CDECL Configure(VisModule *) noexcept {
 
 std::int32_t VELMOR_CDECL Init(VisModule *m) noexcept {
     g_renders = 0;
-    Log("init rate=%d channels=%d parent=%p", m->sampleRate, m->channels, m->parentWindow);
+    Log("init rate=%d channels=%d parent=%p priority=%d", m->sampleRate, m->channels,
+        m->parentWindow, GetThreadPriority(GetCurrentThread()));
     MaybeFault("init");
     return ControlInt("init_result", 0);
 }
@@ -49,6 +50,7 @@ std::int32_t VELMOR_CDECL Render(VisModule *m) noexcept {
     }
     Log("%s", text);
     if (ControlInt("log_time", 0) != 0 && m->parentWindow) {
+        Log("stream %d rate=%d channels=%d", g_renders, m->sampleRate, m->channels);
         DWORD_PTR position = 0;
         if (SendMessageTimeoutW(static_cast<HWND>(m->parentWindow), WM_USER, 0, 105,
                                 SMTO_ABORTIFHUNG, 2000, &position))
