@@ -17,7 +17,7 @@ namespace velmor::decoder {
 
 File::File(HANDLE handle) : handle_(handle) {
     LARGE_INTEGER size{};
-    if (handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size))
+    if (handle_ && GetFileSizeEx(handle_.Get(), &size))
         size_ = static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -39,7 +39,7 @@ std::size_t File::ReadAt(void *buffer, std::size_t count) {
     at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-    if (!ReadFile(handle_, buffer, want, &got, &at))
+    if (!ReadFile(handle_.Get(), buffer, want, &got, &at))
         return 0;
     position_ += got;
     return got;
@@ -159,7 +159,8 @@ std::unique_ptr<Decoder> OpenDecoder(const wchar_t *path, SampleKind kind = Samp
     auto file = File::Open(path);
     if (!file)
         return nullptr;
-    return g_codec->openAs ? g_codec->openAs(std::move(file), kind) : g_codec->open(std::move(file));
+    return g_codec->openAs ? g_codec->openAs(std::move(file), kind)
+                           : g_codec->open(std::move(file));
 }
 
 std::int32_t LengthMs(const StreamInfo &info) {

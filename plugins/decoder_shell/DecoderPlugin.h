@@ -4,6 +4,7 @@
 #pragma once
 
 #include "media/VorbisComment.h"
+#include "base/win32/Handles.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -23,21 +24,13 @@ namespace velmor::decoder {
 class File {
 public:
     explicit File(HANDLE handle);
-    ~File() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
     File(const File &) = delete;
     File &operator=(const File &) = delete;
 
     // Opens for reading with every sharing mode, so a playing file can still be retagged.
     static std::unique_ptr<File> Open(const wchar_t *path);
     // Gives the handle to a reader of its own (positions are its business from then on).
-    [[nodiscard]] HANDLE ReleaseHandle() {
-        const HANDLE h = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return h;
-    }
+    [[nodiscard]] HANDLE ReleaseHandle() { return handle_.Release(); }
 
     // Bytes read (fewer than count only at the end), 0 at the end or on failure.
     std::size_t Read(void *buffer, std::size_t count);
@@ -52,7 +45,7 @@ private:
     std::size_t ReadAt(void *buffer, std::size_t count);
 
     static constexpr std::size_t kBufferBytes = 1 << 16;
-    HANDLE handle_;
+    FileHandle handle_;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
     std::unique_ptr<std::uint8_t[]> buffer_;

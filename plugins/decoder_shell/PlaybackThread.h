@@ -5,6 +5,7 @@
 // seek and a block read.
 #pragma once
 
+#include "base/win32/Handles.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -18,7 +19,6 @@ namespace velmor::decoder {
 
 class PlaybackThread {
 public:
-    static constexpr UINT kEndOfTrackMessage = WM_USER + 2;
     static constexpr int kBlockFrames = 576; // one vis block per write
     static constexpr DWORD kPollMs = 10;
 
@@ -32,34 +32,30 @@ public:
     PlaybackThread &operator=(const PlaybackThread &) = delete;
 
     [[nodiscard]] bool Start() {
-        wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        wake_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!wake_)
             return false;
-        thread_ = CreateThread(nullptr, 0, &PlaybackThread::ThreadEntry, this, 0, nullptr);
-        return thread_ != nullptr;
+        thread_.Reset(CreateThread(nullptr, 0, &PlaybackThread::ThreadEntry, this, 0, nullptr));
+        return thread_.Valid();
     }
     // Derived classes call this from their destructor: the thread uses their members.
     void Stop() {
         kill_ = true;
         if (thread_) {
-            SetEvent(wake_);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
+            SetEvent(wake_.Get());
+            WaitForSingleObject(thread_.Get(), INFINITE);
+            thread_.Reset();
         }
-        if (wake_) {
-            CloseHandle(wake_);
-            wake_ = nullptr;
-        }
+        wake_.Reset();
     }
     void SetPaused(bool paused) {
         pauseWanted_ = paused;
-        SetEvent(wake_);
+        SetEvent(wake_.Get());
     }
     bool Paused() const { return pauseWanted_; }
     void Seek(int ms) {
         seekMs_ = std::max(ms, 0);
-        SetEvent(wake_);
+        SetEvent(wake_.Get());
     }
     // A seek not yet carried out is reported as the position, so the bar does not jump back.
     int PendingSeek() const { return seekMs_; }
@@ -112,15 +108,16 @@ private:
                 continue;
             }
             if (pausedApplied) {
-                WaitForSingleObject(wake_, 50);
+                WaitForSingleObject(wake_.Get(), 50);
                 continue;
             }
             if (ended) {
                 if (!endPosted && !out.isPlaying()) {
-                    PostMessageW(static_cast<HWND>(module_.mainWindow), kEndOfTrackMessage, 0, 0);
+                    PostMessageW(static_cast<HWND>(module_.mainWindow), VELMOR_END_OF_TRACK_MESSAGE,
+                                 0, 0);
                     endPosted = true;
                 }
-                WaitForSingleObject(wake_, kPollMs);
+                WaitForSingleObject(wake_.Get(), kPollMs);
                 continue;
             }
             const int frames = ReadBlock(pcm.data());
@@ -150,14 +147,14 @@ private:
             ApplyPause(out, pausedApplied);
             if (!pausedApplied && out.canWrite() >= bytes && out.write(data, bytes) == 0)
                 return;
-            WaitForSingleObject(wake_, kPollMs);
+            WaitForSingleObject(wake_.Get(), kPollMs);
         }
     }
 
     InputModule &module_;
     const Format format_;
-    HANDLE thread_ = nullptr;
-    HANDLE wake_ = nullptr;
+    KernelHandle thread_;
+    KernelHandle wake_;
     std::atomic<bool> kill_{false};
     std::atomic<bool> pauseWanted_{false};
     std::atomic<int> seekMs_{-1};

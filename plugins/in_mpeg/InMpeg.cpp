@@ -2,9 +2,10 @@
 // shell, gapless (the encoder delay and padding trimmed). Tags are ID3v2/ID3v1, read and
 // written; writing rewrites the file beside it and replaces it.
 #include "MpegFile.h"
+#include "base/win32/Handles.h"
+#include "base/win32/ReplacementFile.h"
 #include "decoder_shell/DecoderPlugin.h"
 #include "media/Id3.h"
-#include "base/win32/ReplacementFile.h"
 
 #include <windows.h>
 
@@ -153,22 +154,15 @@ std::optional<EditedFile> PlanEdit(HANDLE in, const TagFields &changes) {
 // A new file next to the old one (the edited tags around the untouched rest), then an atomic
 // replace: a failure at any step leaves the original as it was.
 bool RewriteTags(const std::wstring &path, const TagFields &changes) {
-    struct Handle {
-        HANDLE h;
-        ~Handle() {
-            if (h != INVALID_HANDLE_VALUE)
-                CloseHandle(h);
-        }
-    };
     // A read-only file is the user's "do not change"; not every file system refuses the
     // replace by itself.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
         return false;
-    Handle in{OpenForReading(path.c_str())};
-    if (in.h == INVALID_HANDLE_VALUE)
+    FileHandle in(OpenForReading(path.c_str()));
+    if (!in)
         return false;
-    const auto plan = PlanEdit(in.h, changes);
+    const auto plan = PlanEdit(in.Get(), changes);
     if (!plan)
         return false;
     ReplacementFile out(path);
@@ -179,12 +173,11 @@ bool RewriteTags(const std::wstring &path, const TagFields &changes) {
     for (std::uint64_t at = plan->copyFrom; written && at < plan->copyTo;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), plan->copyTo - at));
-        written = ReadExact(in.h, at, chunk.data(), n) && out.Write(chunk.data(), n);
+        written = ReadExact(in.Get(), at, chunk.data(), n) && out.Write(chunk.data(), n);
         at += n;
     }
     written = written && out.Write(plan->v1.data(), plan->v1.size());
-    CloseHandle(in.h);
-    in.h = INVALID_HANDLE_VALUE;
+    in.Reset(); // the replace needs the original closed
     return written && out.Commit();
 }
 

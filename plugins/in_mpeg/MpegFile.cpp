@@ -155,14 +155,12 @@ std::optional<MpegProbe> ProbeMpegFile(HANDLE file) {
 MpegFile::~MpegFile() {
     if (mh_)
         mpg123_delete(mh_);
-    if (file_ != INVALID_HANDLE_VALUE)
-        CloseHandle(file_);
 }
 
 std::unique_ptr<MpegFile> MpegFile::Open(HANDLE file, bool float32) {
     static LibInit init;
     std::unique_ptr<MpegFile> f(new MpegFile);
-    f->file_ = file;
+    f->file_.Reset(file);
     f->float_ = float32;
     auto probe = ProbeMpegFile(file);
     if (!probe)

@@ -4,6 +4,7 @@
 // One object per thread at a time; not copyable.
 #pragma once
 
+#include "base/win32/Handles.h"
 #include "media/Id3.h"
 #include "media/XingHeader.h"
 
@@ -60,7 +61,7 @@ public:
 
 private:
     MpegFile() = default;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    FileHandle file_;
     mpg123_handle_struct *mh_ = nullptr;
     MpegProbe probe_;
     int rate_ = 0;

@@ -15,6 +15,7 @@
 // begin, so while the device still plays the previous track's end the new track stays at 0 ms.
 // A close that finds data not yet queued (a stop), an open of another format or the end of the
 // window closes the device as before, after the queued end has been heard.
+#include "base/win32/Handles.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -142,13 +143,13 @@ public:
         }
         if (rate <= 0 || channels <= 0 || fmt.Format.nBlockAlign == 0)
             return -1;
-        doneEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        doneEvent_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!doneEvent_)
             return -1;
         const UINT id = settings.device < 0 ? WAVE_MAPPER : static_cast<UINT>(settings.device);
         const auto open = [&](UINT device) {
-            return waveOutOpen(&wave_, device, &fmt.Format, reinterpret_cast<DWORD_PTR>(doneEvent_),
-                               0, CALLBACK_EVENT);
+            return waveOutOpen(&wave_, device, &fmt.Format,
+                               reinterpret_cast<DWORD_PTR>(doneEvent_.Get()), 0, CALLBACK_EVENT);
         };
         // A configured device that has gone (unplugged, renumbered) falls back to the system's
         // default rather than leaving the user without sound.
@@ -192,7 +193,7 @@ public:
         drained_ = lingering_ = false;
         paused_ = false;
         stop_ = false;
-        worker_ = CreateThread(nullptr, 0, &Device::WorkerEntry, this, 0, nullptr);
+        worker_.Reset(CreateThread(nullptr, 0, &Device::WorkerEntry, this, 0, nullptr));
         if (!worker_) {
             Close();
             return -1;
@@ -217,17 +218,13 @@ public:
     void CloseNow() {
         if (worker_) {
             stop_ = true;
-            SetEvent(doneEvent_);
-            WaitForSingleObject(worker_, INFINITE);
-            CloseHandle(worker_);
-            worker_ = nullptr;
+            SetEvent(doneEvent_.Get());
+            WaitForSingleObject(worker_.Get(), INFINITE);
+            worker_.Reset();
         }
         std::lock_guard guard(lock_);
         CloseDeviceLocked();
-        if (doneEvent_) {
-            CloseHandle(doneEvent_);
-            doneEvent_ = nullptr;
-        }
+        doneEvent_.Reset();
         ring_.clear();
         filled_ = 0;
         lingering_ = drained_ = false;
@@ -251,7 +248,7 @@ public:
         drained_ = false;
         if (!started_ && filled_ >= prebuffer_)
             started_ = true;
-        SetEvent(doneEvent_);
+        SetEvent(doneEvent_.Get());
         return 0;
     }
 
@@ -270,7 +267,7 @@ public:
         // The decoder asks once it has written everything: play out what is below prebuffer.
         draining_ = true;
         started_ = true;
-        SetEvent(doneEvent_);
+        SetEvent(doneEvent_.Get());
         if (filled_ > 0)
             return 1;
         if (gapless_ && !paused_) {
@@ -459,7 +456,7 @@ private:
 
     void Work() {
         while (!stop_) {
-            WaitForSingleObject(doneEvent_, 100);
+            WaitForSingleObject(doneEvent_.Get(), 100);
             std::lock_guard guard(lock_);
             if (lingering_ && GetTickCount() - lingerSince_ >= kGaplessWindowMs &&
                 TailDoneLocked()) {
@@ -493,8 +490,8 @@ private:
 
     std::mutex lock_;
     HWAVEOUT wave_ = nullptr;
-    HANDLE doneEvent_ = nullptr;
-    HANDLE worker_ = nullptr;
+    KernelHandle doneEvent_;
+    KernelHandle worker_;
     std::array<Header, kHeaderCount> headers_;
     std::vector<std::uint8_t> ring_;
     std::size_t readAt_ = 0, writeAt_ = 0, filled_ = 0, prebuffer_ = 0;

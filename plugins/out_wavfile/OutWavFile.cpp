@@ -3,6 +3,7 @@
 // time) while recording, and rewritten at close; past 4 GiB it becomes RF64.
 // The folder is the user's Music folder unless set in section [out_wavfile] key "folder" of the
 // player's ini file.
+#include "base/win32/Handles.h"
 #include "velmor/Velmor.h"
 
 #include "media/WaveHeaderWriter.h"
@@ -50,9 +51,10 @@ std::wstring IniPath() {
 std::wstring DefaultFolder() {
     PWSTR music = nullptr;
     std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Music, 0, nullptr, &music)))
-        folder = music;
-    CoTaskMemFree(music);
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_Music, 0, nullptr, &music);
+    const CoTaskMemory<wchar_t> owned(music); // freed even when the call failed
+    if (SUCCEEDED(found))
+        folder = owned.get();
     return folder;
 }
 
@@ -87,16 +89,16 @@ public:
     [[nodiscard]] bool Open(const std::wstring &folder, const std::wstring &name,
                             const PcmFormat &format) {
         format_ = format;
-        for (int n = 1; n < 1000 && file_ == INVALID_HANDLE_VALUE; ++n) {
+        for (int n = 1; n < 1000 && !file_; ++n) {
             path_ =
                 folder + L"\\" + name + (n > 1 ? L" (" + std::to_wstring(n) + L")" : L"") + L".wav";
             // CREATE_NEW: never overwrite an earlier recording.
-            file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (file_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            file_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file_ && GetLastError() != ERROR_FILE_EXISTS)
                 return false;
         }
-        if (file_ == INVALID_HANDLE_VALUE)
+        if (!file_)
             return false;
         dataBytes_ = 0;
         headerBytes_ = 0;
@@ -106,7 +108,7 @@ public:
         failed_ = !WriteAll(BuildWaveHeader(format_, 0).data(), WaveHeaderSize(format_));
         return !failed_;
     }
-    bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return file_.Valid(); }
 
     // A failed write (disk full) keeps what was written; the rest of the stream is dropped.
     void Append(const void *data, std::size_t bytes) {
@@ -131,10 +133,9 @@ public:
         }
         const auto header = BuildWaveHeader(format_, dataBytes_);
         LARGE_INTEGER zero{};
-        if (SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN))
+        if (SetFilePointerEx(file_.Get(), zero, nullptr, FILE_BEGIN))
             WriteAll(header.data(), header.size());
-        CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
+        file_.Reset();
     }
 
 private:
@@ -151,22 +152,22 @@ private:
             claimed -= blockAlign_;
         const auto header = BuildWaveHeader(format_, claimed);
         LARGE_INTEGER zero{}, end{};
-        if (!SetFilePointerEx(file_, zero, &end, FILE_CURRENT) ||
-            !SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN))
+        if (!SetFilePointerEx(file_.Get(), zero, &end, FILE_CURRENT) ||
+            !SetFilePointerEx(file_.Get(), zero, nullptr, FILE_BEGIN))
             return;
         if (!WriteAll(header.data(), header.size()))
             failed_ = true;
-        if (!SetFilePointerEx(file_, end, nullptr, FILE_BEGIN))
+        if (!SetFilePointerEx(file_.Get(), end, nullptr, FILE_BEGIN))
             failed_ = true;
     }
 
     bool WriteAll(const void *data, std::size_t bytes) {
         DWORD written = 0;
-        return WriteFile(file_, data, static_cast<DWORD>(bytes), &written, nullptr) &&
+        return WriteFile(file_.Get(), data, static_cast<DWORD>(bytes), &written, nullptr) &&
                written == bytes;
     }
 
-    HANDLE file_ = INVALID_HANDLE_VALUE;
+    FileHandle file_;
     std::wstring path_;
     PcmFormat format_;
     std::uint64_t dataBytes_ = 0;
@@ -203,13 +204,12 @@ void VELMOR_CDECL Configure(VelmorWindow parent) noexcept {
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     info.lpfn = BrowseInit;
     info.lParam = reinterpret_cast<LPARAM>(current.c_str());
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    const CoTaskMemory<ITEMIDLIST> chosen(SHBrowseForFolderW(&info));
     if (!chosen)
         return;
     wchar_t folder[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(chosen, folder) && !ini.empty())
+    if (SHGetPathFromIDListW(chosen.get(), folder) && !ini.empty())
         WritePrivateProfileStringW(kSection, L"folder", folder, ini.c_str());
-    CoTaskMemFree(chosen);
 }
 
 void VELMOR_CDECL About(VelmorWindow parent) noexcept {

@@ -22,6 +22,10 @@ VELMOR_SDK_BEGIN
 #define VELMOR_INPUT_RESERVED_4 0x4  /* cleared by the host before init */
 #define VELMOR_INPUT_OWN_GAIN 0x8    /* plug-in, while playing: it applies the playback gain */
 
+/* The window message (WM_USER + 2) a plug-in posts to mainWindow once its output has played
+ * the track out; wParam and lParam are 0. */
+#define VELMOR_END_OF_TRACK_MESSAGE 0x0402
+
 /*
  * Filled by the plug-in before its export returns, except the fields marked "host", which the
  * player writes after the export returned and before init. The plug-in owns the record and keeps

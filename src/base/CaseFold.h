@@ -1,5 +1,5 @@
-// ASCII case folding: the comparisons of ini sections and keys, switches, file names and
-// extensions, service names and URL schemes. Letters outside ASCII compare as they are.
+// Case folding: ASCII for the comparisons of ini sections and keys, switches, service names and
+// URL schemes (letters outside ASCII compare as they are), and FoldLetter for file names.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,26 @@ namespace velmor {
 
 template <typename Char> [[nodiscard]] constexpr Char FoldAscii(Char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
+template <typename Char> [[nodiscard]] constexpr bool IsAsciiLetter(Char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The letters Windows' own file names fold beyond ASCII, for extensions and paths: Latin-1
+// capitals (not the multiplication sign), the Cyrillic capitals А-Я and Ѐ-Џ, and Ґ.
+[[nodiscard]] constexpr char16_t FoldLetter(char16_t c) {
+    if (c >= u'A' && c <= u'Z')
+        return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7)
+        return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x0410 && c <= 0x042F)
+        return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x0400 && c <= 0x040F)
+        return static_cast<char16_t>(c + 0x50);
+    if (c == 0x0490)
+        return 0x0491;
+    return c;
 }
 
 [[nodiscard]] constexpr char16_t ToUpperAscii(char16_t c) {
@@ -44,8 +64,7 @@ template <typename Char>
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-[[nodiscard]] constexpr bool EndsWithNoCase(std::u16string_view text,
-                                            std::u16string_view suffix) {
+[[nodiscard]] constexpr bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
     return text.size() >= suffix.size() &&
            EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }

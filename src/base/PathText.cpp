@@ -1,6 +1,7 @@
 // Path text helpers shared by every layer.
 #include "base/PathText.h"
 
+#include "base/CaseFold.h"
 #include "base/Text.h"
 
 namespace velmor {
@@ -8,15 +9,11 @@ namespace {
 
 constexpr std::size_t kPathChars = kPathMax - 1;
 
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
 template <typename String, typename View> String JoinImpl(View dir, View name) {
     String out(dir);
-    while (!name.empty() && IsSeparator(name.front()))
+    while (!name.empty() && IsPathSeparator(name.front()))
         name.remove_prefix(1);
-    if (!out.empty() && !IsSeparator(out.back()) && !name.empty())
+    if (!out.empty() && !IsPathSeparator(out.back()) && !name.empty())
         out.push_back('\\');
     out.append(name);
     return out;
@@ -56,6 +53,27 @@ bool IsAbsolutePath(std::string_view path) {
     if (!path.empty() && (path.front() == '\\' || path.front() == '/'))
         return true;
     return path.size() >= 2 && path[1] == ':';
+}
+
+bool IsUrlPath(std::u16string_view path) {
+    const std::size_t mark = path.find(u"://");
+    if (mark == std::u16string_view::npos || mark < 2)
+        return false;
+    for (const char16_t c : path.substr(0, mark)) {
+        const bool schemeChar =
+            IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!schemeChar)
+            return false;
+    }
+    return true;
+}
+
+bool IsNetworkPath(std::u16string_view path) {
+    return path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]);
+}
+
+bool HasDriveLetter(std::u16string_view path) {
+    return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
 }
 
 } // namespace velmor

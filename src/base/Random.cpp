@@ -4,17 +4,17 @@
 namespace velmor {
 
 void SharedRandom::SeedByArray(const uint32_t *key, std::size_t length) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     generator_.SeedByArray(key, length);
 }
 
 uint32_t SharedRandom::Next32() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return generator_.Next();
 }
 
 void SharedRandom::Next32Pair(uint32_t &a, uint32_t &b) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     a = generator_.Next();
     b = generator_.Next();
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "base/Mt19937.h"
+#include "base/ThreadSafety.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 namespace velmor {
 
@@ -30,8 +30,8 @@ public:
     void Next32Pair(uint32_t &a, uint32_t &b) override;
 
 private:
-    std::mutex lock_;
-    Mt19937 generator_;
+    Mutex lock_;
+    Mt19937 generator_ VELMOR_GUARDED_BY(lock_);
 };
 
 // What the start-up seeding reads from the system clocks.

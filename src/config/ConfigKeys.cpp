@@ -1,6 +1,8 @@
 // The key table of section `Velmor` and the bulk reader's and writer's orders.
 #include "config/ConfigKeys.h"
 
+#include "base/CaseFold.h"
+
 #include <array>
 
 namespace velmor {
@@ -374,19 +376,6 @@ constexpr std::string_view kDirectTextKeys[] = {
     "PluginDir", "DSPDir", "VISDir", "SkinDir", "LangDir", "langpack", "remove_genplug",
 };
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -400,7 +389,7 @@ std::span<const KeyRow> Rows() {
 
 std::optional<Key> FindKey(std::string_view name) {
     for (const KeyRow &row : kRows) {
-        if (SameName(row.name, name))
+        if (EqualsNoCase(row.name, name))
             return row.key;
     }
     return std::nullopt;

@@ -2,6 +2,8 @@
 // each, as one table, plus the orders in which the bulk reader and writer visit them.
 #pragma once
 
+#include "base/Product.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,7 +12,7 @@
 namespace velmor {
 
 // The section that holds every key below ("velmor" names the same section).
-inline constexpr std::string_view kConfigSection = "Velmor";
+inline constexpr std::string_view kConfigSection = kIniSection;
 
 // Keys outside the table, written and read at the moment they are needed: a plug-in library to
 // delete at the next start (an uninstall its module declined).

@@ -1,15 +1,16 @@
 // Derivation of the process's directories and file names, and the identity strings.
 #include "core/AppPaths.h"
 
+#include "base/Product.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/IniText.h"
 #include "platform/ProfileFile.h"
 
 namespace velmor {
 namespace {
 
-constexpr std::string_view kSection = "Velmor";
 constexpr std::size_t kPathChars = kPathMax - 1;
 // Raw bytes of one ini value: room for a full path in UTF-8.
 constexpr std::size_t kIniValueBytes = kPathMax * 4;
@@ -22,10 +23,6 @@ std::string Cut(std::string text) {
 
 std::u16string Cut(std::u16string_view text) {
     return std::u16string(CutUtf16(text, kPathChars));
-}
-
-bool FileIsUtf8(ProfileFile &ini) {
-    return ini.ReadInt(kSection, "utf8", 0) != 0;
 }
 
 bool OnlyBlanks(std::u16string_view text) {
@@ -90,9 +87,9 @@ AppPaths DeriveAppPaths(const AppPathsInputs &in, FileSystem &fs) {
 }
 
 void ApplyIniOverrides(AppPaths &paths, ProfileFile &ini) {
-    const bool utf8 = FileIsUtf8(ini);
+    const bool utf8 = IniFileIsUtf8(ini);
     const auto narrow = [&](std::string_view key, std::string &field) {
-        const auto raw = ini.Read(kSection, key, kIniValueBytes);
+        const auto raw = ini.Read(kIniSection, key, kIniValueBytes);
         if (!raw || raw->empty())
             return;
         field = Cut(utf8 ? WideToAnsi(Utf8ToUtf16(*raw)) : *raw);

@@ -72,7 +72,6 @@ void ApplyIniOverrides(AppPaths &paths, ProfileFile &ini);
 
 // ---- identity ----
 
-inline constexpr std::u16string_view kDefaultClassName = u"Velmor v1.x";
 inline constexpr std::u16string_view kProgramDirVariable = u"VELMOR_PROGRAM_DIR";
 
 // The main window class name and instance key: /CLASS=, else paths.ini `class`, else the default.

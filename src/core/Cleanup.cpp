@@ -2,6 +2,7 @@
 #include "core/Cleanup.h"
 
 #include "core/AppPaths.h"
+#include "base/PathText.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -16,16 +17,12 @@ constexpr std::u16string_view kScratchPrefixes[] = {u"VLS", u"VLZ"};
 constexpr std::u16string_view kPluginPrefixes[] = {u"gen_", u"in_",  u"out_",
                                                    u"dsp_", u"vis_", u"enc_"};
 
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
 bool IsHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 std::u16string_view TrimTrailingSeparators(std::u16string_view path) {
-    while (!path.empty() && IsSeparator(path.back()))
+    while (!path.empty() && IsPathSeparator(path.back()))
         path.remove_suffix(1);
     return path;
 }
@@ -33,7 +30,7 @@ std::u16string_view TrimTrailingSeparators(std::u16string_view path) {
 bool HasDotParts(std::u16string_view path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || IsSeparator(path[i])) {
+        if (i == path.size() || IsPathSeparator(path[i])) {
             const std::u16string_view part = path.substr(start, i - start);
             if (part == u"." || part == u"..")
                 return true;
@@ -48,7 +45,7 @@ bool SamePath(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (IsSeparator(a[i]) && IsSeparator(b[i]))
+        if (IsPathSeparator(a[i]) && IsPathSeparator(b[i]))
             continue;
         if (!EqualsNoCase(a.substr(i, 1), b.substr(i, 1)))
             return false;

@@ -3,6 +3,7 @@
 #include "core/LangPack.h"
 
 #include "core/AppPaths.h"
+#include "base/PathText.h"
 #include "base/Text.h"
 #include "platform/ZipArchive.h"
 #include "platform/FileSystem.h"
@@ -12,10 +13,6 @@
 
 namespace velmor {
 namespace {
-
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
 
 bool HasUnpackedExtension(std::u16string_view fileName) {
     const std::size_t dot = fileName.rfind(u'.');
@@ -60,7 +57,7 @@ LangPackExtraction ExtractLanguagePack(std::u16string_view zipPath, std::u16stri
         return result;
     result.opened = true;
     std::u16string dir(scratchDir);
-    while (!dir.empty() && IsSeparator(dir.back()))
+    while (!dir.empty() && IsPathSeparator(dir.back()))
         dir.pop_back();
     if (dir.empty() || !fs.CreateDirectories(dir))
         return result;
@@ -106,7 +103,7 @@ std::optional<std::u16string> LangPackArchivePath(std::u16string_view langpack,
                                                   std::u16string_view langDir) {
     if (!EndsWithNoCase(langpack, u".vlz"))
         return std::nullopt;
-    const bool absolute = (!langpack.empty() && IsSeparator(langpack.front())) ||
+    const bool absolute = (!langpack.empty() && IsPathSeparator(langpack.front())) ||
                           (langpack.size() >= 2 && langpack[1] == u':');
     if (absolute)
         return std::u16string(langpack);

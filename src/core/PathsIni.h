@@ -2,6 +2,8 @@
 // with %VARIABLE% and {folder number} expansion of each value.
 #pragma once
 
+#include "base/Product.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@ class Environment;
 class ProfileFile;
 
 inline constexpr std::string_view kPathsIniFileName = "paths.ini";
-inline constexpr std::string_view kPathsIniSection = "Velmor";
+inline constexpr std::string_view kPathsIniSection = kIniSection;
 // Every value is read into, and expanded within, a buffer of this many bytes.
 inline constexpr std::size_t kPathsIniValueBytes = 1024;
 // Longest variable name or folder number collected, and longest value substituted.

@@ -72,7 +72,7 @@ int32_t ExtendedInfoBridge::GetWide(std::u16string_view path, std::u16string_vie
                                     char16_t *buffer, int32_t chars) {
     if (buffer == nullptr || chars <= 0)
         return 0;
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     buffer[0] = u'\0';
     InfoModule module = Resolve(get_, path, kGetExports, true);
     if (module == nullptr)
@@ -97,7 +97,7 @@ int32_t ExtendedInfoBridge::GetAnsi(std::string_view path, std::string_view fiel
                                     int32_t bytes) {
     if (buffer == nullptr || bytes <= 0)
         return 0;
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     buffer[0] = '\0';
     const std::u16string widePath = AnsiToWide(path);
     InfoModule module = Resolve(get_, widePath, kGetExports, true);
@@ -120,7 +120,7 @@ int32_t ExtendedInfoBridge::GetAnsi(std::string_view path, std::string_view fiel
 
 int32_t ExtendedInfoBridge::SetWide(std::u16string_view path, std::u16string_view field,
                                     std::u16string_view value) {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     InfoModule module = Resolve(set_, path, kSetExports, false);
     if (module == nullptr)
         return 0;
@@ -136,7 +136,7 @@ int32_t ExtendedInfoBridge::SetWide(std::u16string_view path, std::u16string_vie
 
 int32_t ExtendedInfoBridge::SetAnsi(std::string_view path, std::string_view field,
                                     std::string_view value) {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     const std::u16string widePath = AnsiToWide(path);
     InfoModule module = Resolve(set_, widePath, kSetExports, false);
     if (module == nullptr)
@@ -151,21 +151,21 @@ int32_t ExtendedInfoBridge::SetAnsi(std::string_view path, std::string_view fiel
 }
 
 int32_t ExtendedInfoBridge::Write() {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     if (!set_.valid || set_.module == nullptr || !(port_.Exports(set_.module) & kInfoWrite))
         return 0;
     return port_.Write(set_.module);
 }
 
 void ExtendedInfoBridge::Forget(InfoModule module) {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     for (Cache *cache : {&get_, &set_})
         if (cache->module == module)
             *cache = Cache{};
 }
 
 void ExtendedInfoBridge::ForgetAll() {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     get_ = Cache{};
     set_ = Cache{};
 }

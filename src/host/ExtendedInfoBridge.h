@@ -3,8 +3,9 @@
 // ANSI forms when a module offers only the other one.
 #pragma once
 
+#include "base/ThreadSafety.h"
+
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -85,12 +86,13 @@ private:
 
     // The module for path under the get (fallBack) or set rules; null when none has exports of
     // wanted.
-    InfoModule Resolve(Cache &cache, std::u16string_view path, unsigned wanted, bool fallBack);
+    InfoModule Resolve(Cache &cache, std::u16string_view path, unsigned wanted, bool fallBack)
+        VELMOR_REQUIRES(lock_);
 
     InfoModulePort &port_;
-    std::recursive_mutex lock_;
-    Cache get_;
-    Cache set_;
+    RecursiveMutex lock_;
+    Cache get_ VELMOR_GUARDED_BY(lock_);
+    Cache set_ VELMOR_GUARDED_BY(lock_);
 };
 
 } // namespace velmor

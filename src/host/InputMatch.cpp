@@ -25,21 +25,6 @@ bool HasQueryChars(std::u16string_view text) {
     return text.find_first_of(kQueryChars) != std::u16string_view::npos;
 }
 
-// Simple case folding for the letters extensions are made of.
-char16_t FoldCase(char16_t c) {
-    if (c >= u'A' && c <= u'Z')
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7)
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0410 && c <= 0x042F)
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0400 && c <= 0x040F)
-        return static_cast<char16_t>(c + 0x50);
-    if (c == 0x0490)
-        return 0x0491;
-    return c;
-}
-
 template <class Visit> void ForEachToken(const InputModuleSet &modules, Visit visit) {
     for (std::size_t i = 0; i < modules.Count(); ++i) {
         if (!modules.Present(i))
@@ -267,7 +252,7 @@ std::optional<std::u16string> MatchExtension(std::u16string_view widePath) {
 bool ExtensionEqualsToken(std::u16string_view extension, std::u16string_view token) {
     token = CutUtf16(token, kMatchTokenChars);
     return std::equal(extension.begin(), extension.end(), token.begin(), token.end(),
-                      [](char16_t a, char16_t b) { return FoldCase(a) == FoldCase(b); });
+                      [](char16_t a, char16_t b) { return FoldLetter(a) == FoldLetter(b); });
 }
 
 bool DefaultExtensionUnusable(std::string_view defaultExtension) {

@@ -1,28 +1,17 @@
 // Library name matching and output replacement for the plug-in loaders.
 #include "host/PluginHostRules.h"
 
+#include "base/CaseFold.h"
+
 namespace velmor {
 namespace {
 
-constexpr char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 constexpr std::string_view kPreferredReplacements[] = {"out_legacy.dll", "out_mixer.dll"};
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
 
 } // namespace
 
 bool SameLibraryName(std::string_view a, std::string_view b) {
-    return EqualIgnoringCase(a, b);
+    return EqualsNoCase(a, b);
 }
 
 std::optional<std::size_t> FindLibrary(const std::vector<std::string> &names,
@@ -52,11 +41,11 @@ bool BothCtrlNamed(std::string_view heldKeys) {
         const std::size_t end = heldKeys.find_first_of(", ", pos);
         const std::string_view word = heldKeys.substr(
             pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (EqualIgnoringCase(word, "ctrl"))
+        if (EqualsNoCase(word, "ctrl"))
             left = right = true;
-        else if (EqualIgnoringCase(word, "lctrl"))
+        else if (EqualsNoCase(word, "lctrl"))
             left = true;
-        else if (EqualIgnoringCase(word, "rctrl"))
+        else if (EqualsNoCase(word, "rctrl"))
             right = true;
         if (end == std::string_view::npos)
             break;

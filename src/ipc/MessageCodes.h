@@ -5,6 +5,7 @@
 
 #include "ipc/PointerCheck.h"
 #include "player/Player.h"
+#include "velmor/InputModule.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +35,20 @@ inline constexpr std::int32_t kQueryArgument = -666;
 // Codes other code sends, posts or answers by name.
 namespace code {
 inline constexpr std::uint32_t kVersion = 0;
+inline constexpr std::uint32_t kStatus = 104;
+inline constexpr std::uint32_t kTime = 105; // wParam 0: position in ms, 1: length in seconds
+inline constexpr std::uint32_t kSeek = 106;
+inline constexpr std::uint32_t kVolume = 122;
+inline constexpr std::uint32_t kCount = 124;
+inline constexpr std::uint32_t kPosition = 125;
 inline constexpr std::uint32_t kRestart = 135;
+inline constexpr std::uint32_t kEntryTitleWide = 213;
+inline constexpr std::uint32_t kEntryFileWide = 214;
 inline constexpr std::uint32_t kTooltipQuery = 602;
 inline constexpr std::uint32_t kNotify = 603;
 inline constexpr std::uint32_t kAskNext = 636;
 inline constexpr std::uint32_t kAskPrevious = 637;
+inline constexpr std::uint32_t kMayClose = 649;
 inline constexpr std::uint32_t kTitleHookAnsi = 850;
 inline constexpr std::uint32_t kTitleHookWide = 851;
 inline constexpr std::uint32_t kClearPlaylist = 1101;
@@ -50,8 +60,8 @@ inline constexpr std::uint32_t kWriteConfig = 3011;
 inline constexpr std::uint32_t kStartedWide = 13003;
 } // namespace code
 
-// WM_USER itself plus 2: an input plug-in's end of track (a window message, not a code).
-inline constexpr std::uint32_t kEndOfTrackMessage = 0x400 + 2;
+// An input plug-in's end of track (a window message of its own, not a code).
+inline constexpr std::uint32_t kEndOfTrackMessage = VELMOR_END_OF_TRACK_MESSAGE;
 
 // The observer's answer to 636/637 that keeps the usual order.
 inline constexpr std::intptr_t kUsualOrder = -1;
@@ -92,8 +102,8 @@ private:
 };
 
 // What the codes ask of the rest of the program (PlayerMessageHost, over the player); every
-// call comes on the UI thread, from inside the main window procedure. Positions are 0-based playlist
-// indices; texts are UTF-16 unless the name says Ansi.
+// call comes on the UI thread, from inside the main window procedure. Positions are 0-based
+// playlist indices; texts are UTF-16 unless the name says Ansi.
 class MessageHost {
 public:
     virtual ~MessageHost() = default;

@@ -18,7 +18,7 @@ class FileSystem;
 
 // What the message interface needs besides the player.
 struct MessageLinks {
-    FileSystem &fs;           // the current directory (code 103), short forms (code 109)
+    FileSystem &fs;             // the current directory (code 103), short forms (code 109)
     std::u16string programFile; // this program, for code 109
     // Code 135: the main window's close procedure (the restart flag is already set).
     std::function<void()> requestClose;
@@ -103,8 +103,7 @@ private:
     int32_t AnswerTitleHook(VelmorTitleHookA &record) override;
     int32_t AnswerTitleHook(VelmorTitleHookW &record) override;
 
-    [[nodiscard]] std::intptr_t Send(std::uint32_t code, std::uintptr_t wParam,
-                                     std::intptr_t none);
+    [[nodiscard]] std::intptr_t Send(std::uint32_t code, std::uintptr_t wParam, std::intptr_t none);
 
     Player &player_;
     MessageState &state_;

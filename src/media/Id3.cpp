@@ -242,7 +242,7 @@ std::u16string GenreText(const std::u16string &v) {
 std::string LowerAscii(std::u16string_view s) {
     std::string out;
     for (char16_t c : s)
-        out.push_back(c < 0x80 ? static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c) : '?');
+        out.push_back(c < 0x80 ? static_cast<char>(FoldAscii(c)) : '?');
     return out;
 }
 

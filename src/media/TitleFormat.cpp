@@ -4,11 +4,11 @@
 #include "media/TitleFormat.h"
 
 #include "base/Text.h"
+#include "base/ThreadSafety.h"
 #include "velmor/TitleFormatApi.h"
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 namespace velmor {
 
@@ -652,9 +652,9 @@ private:
 } // namespace
 
 struct TitleFormatService::Cache {
-    std::mutex lock;
-    std::u16string source;
-    std::shared_ptr<const TitleFormat> compiled;
+    Mutex lock;
+    std::u16string source VELMOR_GUARDED_BY(lock);
+    std::shared_ptr<const TitleFormat> compiled VELMOR_GUARDED_BY(lock);
 };
 
 TitleFormatService::TitleFormatService() : cache_(std::make_unique<Cache>()) {}
@@ -674,7 +674,7 @@ int32_t TitleFormatService::Format(const char16_t *format, char16_t *output, int
     std::shared_ptr<const TitleFormat> compiled;
     {
         // Applied outside the lock: a tag provider may format titles of its own.
-        const std::lock_guard<std::mutex> guard(cache_->lock);
+        MutexLock guard(cache_->lock);
         if (!cache_->compiled || cache_->source != source) {
             cache_->compiled = std::make_shared<const TitleFormat>(TitleFormat::Compile(source));
             cache_->source = std::u16string(source);

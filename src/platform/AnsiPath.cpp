@@ -1,6 +1,7 @@
 // ANSI forms of UTF-16 paths for modules that take ANSI text.
 #include "platform/AnsiPath.h"
 
+#include "base/PathText.h"
 #include "platform/CodePage.h"
 
 namespace velmor {
@@ -13,20 +14,6 @@ std::string Bounded(std::string text) {
 }
 
 } // namespace
-
-bool IsUrlPath(std::u16string_view path) {
-    const std::size_t mark = path.find(u"://");
-    if (mark == std::u16string_view::npos || mark == 0)
-        return false;
-    for (std::size_t i = 0; i < mark; ++i) {
-        const char16_t c = path[i];
-        const bool schemeChar = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                                (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
-        if (!schemeChar)
-            return false;
-    }
-    return true;
-}
 
 std::string ToAnsiPath(std::u16string_view path, const ShortPathLookup &shortPath) {
     std::string ansi = WideToAnsi(path);

@@ -16,9 +16,6 @@ inline constexpr std::size_t kAnsiPathBuffer = 1040;
 // The short form of a path; nullopt when there is none (no such file, no 8.3 names).
 using ShortPathLookup = std::function<std::optional<std::u16string>(std::u16string_view)>;
 
-// True for "scheme://..." paths, which are never files on disk.
-[[nodiscard]] bool IsUrlPath(std::u16string_view path);
-
 // The path in the ANSI code page, at most kAnsiPathBuffer - 1 bytes. A URL is converted as it
 // is; a file path that does not survive the round trip through the code page is replaced by
 // its short form (converted), and by the lossy conversion when there is no short form.

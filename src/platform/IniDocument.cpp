@@ -1,6 +1,8 @@
 // In-memory ini document with the private-profile lookup rules; see IniDocument.h.
 #include "platform/IniDocument.h"
 
+#include "base/CaseFold.h"
+
 namespace velmor {
 namespace {
 
@@ -18,19 +20,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // The name of a "[name]" line, or nullopt for any other line.
 std::optional<std::string_view> HeaderName(std::string_view line) {
@@ -110,7 +99,7 @@ std::string IniDocument::Serialize() const {
 std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const auto name = HeaderName(lines_[i]);
-        if (!name || !SameName(*name, section))
+        if (!name || !EqualsNoCase(*name, section))
             continue;
         std::size_t end = i + 1;
         while (end < lines_.size() && !HeaderName(lines_[end]))
@@ -122,7 +111,7 @@ std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view sect
 
 std::optional<std::size_t> IniDocument::FindKey(const Range &range, std::string_view key) const {
     for (std::size_t i = range.header + 1; i < range.end; ++i) {
-        if (IsEntry(lines_[i]) && SameName(EntryName(lines_[i]), key))
+        if (IsEntry(lines_[i]) && EqualsNoCase(EntryName(lines_[i]), key))
             return i;
     }
     return std::nullopt;

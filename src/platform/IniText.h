@@ -10,6 +10,9 @@ namespace velmor {
 
 class ProfileFile;
 
+// The file's `utf8` flag: its texts are UTF-8 (else ANSI).
+[[nodiscard]] bool IniFileIsUtf8(ProfileFile &ini);
+
 // Text of section `Velmor` as UTF-16: UTF-8 when the file's `utf8` is set, else ANSI. nullopt
 // when missing. At most maxChars - 1 characters.
 std::optional<std::u16string> ReadIniText(ProfileFile &ini, std::string_view key,

@@ -19,10 +19,6 @@ namespace {
 constexpr std::size_t kPathChars = kPathMax - 1;
 constexpr std::size_t kEntryNameMax = 1024;
 
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
 struct MemoryArchive {
     std::vector<std::uint8_t> bytes;
     std::uint64_t pos = 0;
@@ -145,13 +141,14 @@ CurrentEntry ReadCurrentInfo(unzFile zip) {
 } // namespace
 
 std::optional<std::vector<std::u16string_view>> SplitEntryName(std::u16string_view name) {
-    if (name.empty() || IsSeparator(name.front()) || name.find(u':') != std::u16string_view::npos ||
+    if (name.empty() || IsPathSeparator(name.front()) ||
+        name.find(u':') != std::u16string_view::npos ||
         name.find(u'\0') != std::u16string_view::npos)
         return std::nullopt;
     std::vector<std::u16string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || IsSeparator(name[i])) {
+        if (i == name.size() || IsPathSeparator(name[i])) {
             const std::u16string_view part = name.substr(start, i - start);
             if (part == u"." || part == u"..")
                 return std::nullopt;
@@ -173,12 +170,12 @@ bool IsPlainPathComponent(std::u16string_view part) {
 }
 
 bool PathStaysInside(std::u16string_view path, std::u16string_view dir) {
-    while (!dir.empty() && IsSeparator(dir.back()))
+    while (!dir.empty() && IsPathSeparator(dir.back()))
         dir.remove_suffix(1);
-    if (dir.empty() || path.size() <= dir.size() + 1 || !IsSeparator(path[dir.size()]))
+    if (dir.empty() || path.size() <= dir.size() + 1 || !IsPathSeparator(path[dir.size()]))
         return false;
     for (std::size_t i = 0; i < dir.size(); ++i) {
-        const bool bothSeparators = IsSeparator(path[i]) && IsSeparator(dir[i]);
+        const bool bothSeparators = IsPathSeparator(path[i]) && IsPathSeparator(dir[i]);
         if (!bothSeparators && ToUpperAscii(path[i]) != ToUpperAscii(dir[i]))
             return false;
     }
@@ -242,7 +239,7 @@ ZipExtraction ZipArchive::ExtractTo(std::u16string_view dirIn, FileSystem &fs,
                                     const ZipLimits &limits, const ZipTargetRule &rule) {
     ZipExtraction result;
     std::u16string dir(dirIn);
-    while (!dir.empty() && IsSeparator(dir.back()))
+    while (!dir.empty() && IsPathSeparator(dir.back()))
         dir.pop_back();
     if (dir.empty())
         return result;

@@ -4,13 +4,13 @@
 namespace velmor {
 
 std::optional<AnalyzerFrame> AnalyzerFeed::Latest() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return latest_;
 }
 
 void AnalyzerFeed::Publish(AnalyzerFrame frame) {
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         frame.sequence = ++sequence_;
         latest_ = frame;
     }
@@ -19,7 +19,7 @@ void AnalyzerFeed::Publish(AnalyzerFrame frame) {
 
 void AnalyzerFeed::Clear() {
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         latest_.reset();
     }
     observers_.Notify([](AnalyzerFrameObserver &o) { o.OnAnalyzerCleared(); });

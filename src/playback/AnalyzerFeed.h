@@ -5,11 +5,11 @@
 #pragma once
 
 #include "base/ObserverList.h"
+#include "base/ThreadSafety.h"
 #include "playback/VisTransform.h"
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 namespace velmor {
@@ -57,9 +57,9 @@ public:
     void Clear();
 
 private:
-    mutable std::mutex lock_;
-    std::optional<AnalyzerFrame> latest_;
-    std::uint64_t sequence_ = 0;
+    mutable Mutex lock_;
+    std::optional<AnalyzerFrame> latest_ VELMOR_GUARDED_BY(lock_);
+    std::uint64_t sequence_ VELMOR_GUARDED_BY(lock_) = 0;
     ObserverList<AnalyzerFrameObserver> observers_;
 };
 

@@ -39,7 +39,7 @@ StreamInfoReport StreamInfo::Report(std::int32_t bitrateKbps, std::int32_t sampl
     const bool haveSynch = synch != kUnchanged;
 
     StreamInfoReport report;
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     const StreamInfoValues before = values_;
     if (haveChannels) {
         values_.channels = channels;
@@ -78,31 +78,31 @@ StreamInfoReport StreamInfo::Report(std::int32_t bitrateKbps, std::int32_t sampl
 }
 
 StreamInfoValues StreamInfo::Values() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return values_;
 }
 
 std::uint32_t StreamInfo::PendingFlags() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return pending_;
 }
 
 std::uint32_t StreamInfo::TakePendingFlags() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     const std::uint32_t flags = pending_;
     pending_ = 0;
     return flags;
 }
 
 bool StreamInfo::TakeTitleRefresh() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     const bool refresh = titleRefresh_;
     titleRefresh_ = false;
     return refresh;
 }
 
 void StreamInfo::Reset() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     values_ = {};
     pending_ = 0;
     titleRefresh_ = false;

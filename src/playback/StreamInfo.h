@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+
+#include "base/ThreadSafety.h"
 
 namespace velmor {
 
@@ -52,12 +53,12 @@ public:
     void Reset();
 
 private:
-    mutable std::mutex lock_;
-    StreamInfoValues values_;
-    std::uint32_t pending_ = 0;
-    bool titleRefresh_ = false;
-    bool noticed_ = false; // a notice was posted, lastNoticeMs_ is valid
-    std::uint32_t lastNoticeMs_ = 0;
+    mutable Mutex lock_;
+    StreamInfoValues values_ VELMOR_GUARDED_BY(lock_);
+    std::uint32_t pending_ VELMOR_GUARDED_BY(lock_) = 0;
+    bool titleRefresh_ VELMOR_GUARDED_BY(lock_) = false;
+    bool noticed_ VELMOR_GUARDED_BY(lock_) = false; // a notice was posted, lastNoticeMs_ is valid
+    std::uint32_t lastNoticeMs_ VELMOR_GUARDED_BY(lock_) = 0;
 };
 
 // The receiver of the modules' setInfo calls (decoding threads).

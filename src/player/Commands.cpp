@@ -52,8 +52,9 @@ std::span<const CommandRow> CommandTable() {
 }
 
 const CommandRow *FindCommand(int id) {
-    const auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), id,
-                                     [](const CommandRow &row, int wanted) { return row.id < wanted; });
+    const auto it =
+        std::lower_bound(std::begin(kCommands), std::end(kCommands), id,
+                         [](const CommandRow &row, int wanted) { return row.id < wanted; });
     return it != std::end(kCommands) && it->id == id ? &*it : nullptr;
 }
 

@@ -188,8 +188,7 @@ public:
     bool InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                        int32_t &lengthMs) override {
         // The input host is asked once playback control started (after the plug-ins loaded).
-        return player_.controller_ &&
-               player_.host_.InputFileInfo(path, current, title, lengthMs);
+        return player_.controller_ && player_.host_.InputFileInfo(path, current, title, lengthMs);
     }
     std::u16string PlayingPath() override {
         if (!player_.controller_ || !player_.controller_->Playing())
@@ -237,9 +236,9 @@ void Player::StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock
     if (controller_)
         return;
     audioSeams_ = std::make_unique<AudioSeams>(audio_, seams);
-    controller_ = std::make_unique<PlaybackController>(PlaybackLinks{
-        backend, playbackPlaylist_, *playbackLink_, *playbackLink_, clock, *playbackSettings_,
-        *audioSeams_});
+    controller_ = std::make_unique<PlaybackController>(
+        PlaybackLinks{backend, playbackPlaylist_, *playbackLink_, *playbackLink_, clock,
+                      *playbackSettings_, *audioSeams_});
     // Settings pushed before any playback only reach the host side once a stream reports its
     // channels; they are in place for that.
     audio_.ApplyEqFromConfig();

@@ -103,8 +103,7 @@ public:
 
     // backend, clock and seams must outlive StopPlaybackControl. The player answers the audio
     // seams itself (through Audio()) and passes each on to seams as well.
-    void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock,
-                              PlaybackSeams &seams);
+    void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock, PlaybackSeams &seams);
     // Stops playback; the controller is gone afterwards (decoding has stopped).
     void StopPlaybackControl();
 

@@ -22,6 +22,7 @@ EqSettings EqSettingsFromConfig(const ConfigStore &config) {
 PlayerAudio::PlayerAudio(ConfigStore &config)
     : config_(config), chain_(*this), analyzer_(*this, vis_, feed_) {
     // Nothing plays yet: the producers store nothing until a start sets the mode.
+    MutexLock guard(lock_);
     environment_.analyzerMode = 0;
     PushEnvironment();
 }
@@ -47,7 +48,6 @@ std::optional<std::int32_t> PlayerAudio::OutputTimeNow() {
 }
 
 void PlayerAudio::PushEnvironment() {
-    // lock_ held or construction.
     VisEnvironment e = environment_;
     e.mainWindowClosed = !windows_.mainOpen;
     e.playlistEditorOpen = windows_.playlistOpen;
@@ -59,7 +59,7 @@ void PlayerAudio::PlaybackStarting() {
     const double nonReplayGainDb = config_.Float(Key::replaygain_non_rg_gain);
     chain_.SetPlaybackGain({replayGain, static_cast<float>(nonReplayGainDb)});
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         environment_.replayGain = replayGain;
         environment_.nonReplayGainDb = static_cast<float>(nonReplayGainDb);
         PushEnvironment();
@@ -105,19 +105,19 @@ void PlayerAudio::SetAnalyzerMode(int mode) {
     if (mode == -1)
         mode = 0;
     analyzer_.SetMode(mode);
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     environment_.analyzerMode = mode;
     PushEnvironment();
 }
 
 void PlayerAudio::SetWindows(const AnalyzerWindows &windows) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     windows_ = windows;
     PushEnvironment();
 }
 
 void PlayerAudio::SetExportMode(bool on) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     environment_.exportMode = on;
     PushEnvironment();
 }
@@ -128,7 +128,7 @@ AnalyzerSituation PlayerAudio::Situation() {
     s.refreshEvery = config_.Int(Key::saref);
     s.playing = status_.load() == PlayStatus::Playing;
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         s.windows = windows_;
     }
     AudioPlugins *plugins = plugins_.load();

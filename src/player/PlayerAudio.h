@@ -4,6 +4,7 @@
 // and the DSP and vis plug-in hosts in; the windows read the analyser feed.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "playback/Analyzer.h"
 #include "playback/AnalyzerFeed.h"
 #include "playback/AudioChain.h"
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace velmor {
 
@@ -106,7 +106,7 @@ private:
     AnalyzerSituation Situation() override;
     std::optional<std::int32_t> OutputTimeMs() override { return OutputTimeNow(); }
 
-    void PushEnvironment();
+    void PushEnvironment() VELMOR_REQUIRES(lock_);
 
     ConfigStore &config_;
     std::atomic<PlayingModule *> module_{nullptr};
@@ -117,9 +117,9 @@ private:
     AnalyzerFeed feed_;
     Analyzer analyzer_;
 
-    std::mutex lock_; // guards the two below
-    VisEnvironment environment_;
-    AnalyzerWindows windows_;
+    Mutex lock_;
+    VisEnvironment environment_ VELMOR_GUARDED_BY(lock_);
+    AnalyzerWindows windows_ VELMOR_GUARDED_BY(lock_);
 };
 
 // The equalizer settings the configuration holds.

@@ -1,6 +1,7 @@
 // The list-file reader and writer of M3u8Minimal.h.
 #include "playlist/M3u8Minimal.h"
 
+#include "base/PathText.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -18,39 +19,8 @@ constexpr std::string_view kHeader = "#EXTM3U";
 constexpr std::string_view kInfoTag = "#EXTINF:";
 constexpr std::u16string_view kUtf8Extension = u".m3u8";
 
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-bool IsAsciiLetter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-// "scheme://": at least two scheme characters, so that "C://x" stays a drive path.
-bool IsAddress(std::u16string_view path) {
-    const std::size_t mark = path.find(u"://");
-    if (mark == std::u16string_view::npos || mark < 2)
-        return false;
-    for (std::size_t i = 0; i < mark; ++i) {
-        const char16_t c = path[i];
-        const bool schemeChar =
-            IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
-        if (!schemeChar)
-            return false;
-    }
-    return true;
-}
-
-bool HasDrive(std::u16string_view path) {
-    return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
-}
-
-bool IsUnc(std::u16string_view path) {
-    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
-}
-
 std::u16string_view WithoutTrailingSeparators(std::u16string_view dir) {
-    while (!dir.empty() && IsSeparator(dir.back()))
+    while (!dir.empty() && IsPathSeparator(dir.back()))
         dir.remove_suffix(1);
     return dir;
 }
@@ -167,11 +137,11 @@ std::vector<std::uint8_t> FormatM3u(std::span<const M3uEntry> entries, M3uEncodi
 }
 
 std::u16string ResolveListPath(std::u16string_view path, std::u16string_view baseDir) {
-    if (baseDir.empty() || path.empty() || IsAddress(path) || HasDrive(path) || IsUnc(path))
+    if (baseDir.empty() || path.empty() || IsUrlPath(path) || HasDriveLetter(path) || IsNetworkPath(path))
         return std::u16string(path);
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
-    if (IsSeparator(path.front())) {
-        if (!HasDrive(base))
+    if (IsPathSeparator(path.front())) {
+        if (!HasDriveLetter(base))
             return std::u16string(path);
         return std::u16string(base.substr(0, 2)) + std::u16string(path);
     }
@@ -180,12 +150,12 @@ std::u16string ResolveListPath(std::u16string_view path, std::u16string_view bas
 
 std::u16string RelativeListPath(std::u16string_view path, std::u16string_view baseDir) {
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
-    if (base.empty() || IsAddress(path) || IsUnc(path))
+    if (base.empty() || IsUrlPath(path) || IsNetworkPath(path))
         return std::u16string(path);
-    if (path.size() > base.size() + 1 && IsSeparator(path[base.size()]) &&
+    if (path.size() > base.size() + 1 && IsPathSeparator(path[base.size()]) &&
         EqualsNoCase(path.substr(0, base.size()), base))
         return std::u16string(path.substr(base.size() + 1));
-    if (HasDrive(path) && HasDrive(base) && path.size() > 2 && IsSeparator(path[2]) &&
+    if (HasDriveLetter(path) && HasDriveLetter(base) && path.size() > 2 && IsPathSeparator(path[2]) &&
         ToUpperAscii(path[0]) == ToUpperAscii(base[0]))
         return std::u16string(path.substr(2));
     return std::u16string(path);

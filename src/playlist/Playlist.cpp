@@ -2,10 +2,10 @@
 // and a shuffle order kept in step with every change.
 #include "playlist/Playlist.h"
 
+#include "base/PathText.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "media/TitleFormat.h"
-#include "platform/AnsiPath.h"
 #include "base/Random.h"
 
 #include <algorithm>
@@ -18,6 +18,14 @@
 
 namespace velmor {
 namespace {
+
+// The alternative item that plays now; null while the entry's own path plays.
+const AlternativeItem *PlayingAlternative(const PlaylistEntry &e) {
+    if (e.altIndex <= 0 || !e.alternatives ||
+        static_cast<std::size_t>(e.altIndex) > e.alternatives->size())
+        return nullptr;
+    return &(*e.alternatives)[static_cast<std::size_t>(e.altIndex) - 1];
+}
 
 // Spare slots added when the array grows, and the free slots that make it shrink.
 constexpr std::size_t kSpareSlots = 512;
@@ -282,7 +290,7 @@ Playlist::Guard::~Guard() {
 }
 
 void Playlist::Lock() const {
-    lock_.lock();
+    lock_.Lock();
     if (depth_++ == 0)
         owner_.store(std::this_thread::get_id());
 }
@@ -295,7 +303,7 @@ void Playlist::Unlock() const {
         notify = changed_;
         changed_ = false;
     }
-    lock_.unlock();
+    lock_.Unlock();
     if (notify && observer != nullptr)
         observer->OnPlaylistChanged();
 }
@@ -491,8 +499,10 @@ void Playlist::ApplyPermutation(std::vector<int32_t> &&order, int32_t from) {
     // Each step of a cycle waits for a record at a random place; a second walk kAhead steps
     // in front fetches the records early, so the waits overlap.
     constexpr int kAhead = 8;
-    const auto fetch = [this, from](std::size_t k) {
-        const char *record = reinterpret_cast<const char *>(&entries_[from + k]);
+    // The lambda runs under this function's lock, which the analysis cannot see into.
+    const PlaylistEntry *const entries = entries_.data();
+    const auto fetch = [entries, from](std::size_t k) {
+        const char *record = reinterpret_cast<const char *>(&entries[from + k]);
         for (std::size_t offset = 0; offset < sizeof(PlaylistEntry); offset += 64)
             __builtin_prefetch(record + offset, 1);
         __builtin_prefetch(record + sizeof(PlaylistEntry) - 1, 1);
@@ -828,8 +838,9 @@ void Playlist::SortRange(int32_t kind, int32_t from) {
             return settings.CompareTitles(a, b);
         };
         // Stable, as the keyed sorts are: equal titles keep their order.
+        const PlaylistEntry *const entries = entries_.data(); // the lambda runs under the lock
         std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            return NaturalCompareTitles(entries_[a].title, entries_[b].title, collate) < 0;
+            return NaturalCompareTitles(entries[a].title, entries[b].title, collate) < 0;
         });
     } else {
         SortKeys keys;
@@ -982,9 +993,8 @@ std::optional<Playlist::CurrentItem> Playlist::CurrentPathAndTitle() const {
         return std::nullopt;
     const PlaylistEntry &e = entries_[current_];
     CurrentItem item{e.path, e.title, current_};
-    if (e.altIndex > 0 && e.alternatives &&
-        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
-        item.path = (*e.alternatives)[e.altIndex - 1].path;
+    if (const AlternativeItem *alternative = PlayingAlternative(e))
+        item.path = alternative->path;
     return item;
 }
 
@@ -1158,11 +1168,9 @@ std::optional<std::string> Playlist::ExtraInfo(int32_t index) const {
             return *e.extraInfo;
         return std::nullopt;
     }
-    if (e.alternatives && static_cast<std::size_t>(e.altIndex) <= e.alternatives->size()) {
-        const std::string &extra = (*e.alternatives)[e.altIndex - 1].extraInfo;
-        if (!extra.empty())
-            return extra;
-    }
+    if (const AlternativeItem *alternative = PlayingAlternative(e);
+        alternative && !alternative->extraInfo.empty())
+        return alternative->extraInfo;
     return std::nullopt;
 }
 
@@ -1176,10 +1184,8 @@ int32_t Playlist::StartTime(int32_t index) const {
     if (!Valid(index))
         return 0;
     const PlaylistEntry &e = entries_[index];
-    if (e.altIndex > 0 && e.alternatives &&
-        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
-        return (*e.alternatives)[e.altIndex - 1].startTime;
-    return e.startTime;
+    const AlternativeItem *alternative = PlayingAlternative(e);
+    return alternative ? alternative->startTime : e.startTime;
 }
 
 int32_t Playlist::EndTime(int32_t index) const {
@@ -1187,10 +1193,8 @@ int32_t Playlist::EndTime(int32_t index) const {
     if (!Valid(index))
         return 0;
     const PlaylistEntry &e = entries_[index];
-    if (e.altIndex > 0 && e.alternatives &&
-        static_cast<std::size_t>(e.altIndex) <= e.alternatives->size())
-        return (*e.alternatives)[e.altIndex - 1].endTime;
-    return e.endTime;
+    const AlternativeItem *alternative = PlayingAlternative(e);
+    return alternative ? alternative->endTime : e.endTime;
 }
 
 int32_t Playlist::RepeatCount(int32_t index) const {

@@ -2,13 +2,13 @@
 // alternative chains, repeat counts, sorting, the shuffle order and insertion in the middle.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "playlist/NaturalCompare.h"
 #include "playlist/PlaylistEntry.h"
 #include "playlist/ShuffleOrder.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -128,10 +128,10 @@ public:
     void SetObserver(PlaylistObserver *observer);
     void SetRandom(RandomSource &random);
 
-    class [[nodiscard]] Guard {
+    class [[nodiscard]] VELMOR_SCOPED_CAPABILITY Guard {
     public:
-        explicit Guard(const Playlist &playlist);
-        ~Guard();
+        explicit Guard(const Playlist &playlist) VELMOR_ACQUIRE(playlist.lock_);
+        ~Guard() VELMOR_RELEASE();
         Guard(const Guard &) = delete;
         Guard &operator=(const Guard &) = delete;
 
@@ -266,49 +266,51 @@ public:
     [[nodiscard]] int32_t Capacity() const;
 
 private:
-    void Lock() const;
-    void Unlock() const;
+    void Lock() const VELMOR_ACQUIRE(lock_);
+    void Unlock() const VELMOR_RELEASE(lock_);
     [[nodiscard]] bool HeldByThisThread() const;
     [[nodiscard]] PlaylistSettings &Settings() const;
-    void Changed();
-    void EndInsertLocked();
-    void Reserve(std::size_t n);
-    void ShrinkFor(std::size_t n);
-    void Account(const PlaylistEntry &entry, int sign);
+    void Changed() VELMOR_REQUIRES(lock_);
+    void EndInsertLocked() VELMOR_REQUIRES(lock_);
+    void Reserve(std::size_t n) VELMOR_REQUIRES(lock_);
+    void ShrinkFor(std::size_t n) VELMOR_REQUIRES(lock_);
+    void Account(const PlaylistEntry &entry, int sign) VELMOR_REQUIRES(lock_);
     void Append(std::u16string_view path, std::optional<std::u16string_view> title,
                 int32_t lengthSeconds, std::string_view extraInfo, bool hidden);
     void AddItem(std::u16string path, std::optional<std::u16string_view> title,
                  std::optional<TitleSource::Info> looked, int32_t lengthSeconds,
-                 std::string_view extraInfo, bool hidden);
+                 std::string_view extraInfo, bool hidden) VELMOR_REQUIRES(lock_);
     static void CloseChain(PlaylistEntry &entry);
     [[nodiscard]] std::u16string NormalisePath(std::u16string_view path);
     [[nodiscard]] TitleSource::Info LookupOutside(std::u16string_view path, bool readNow);
     [[nodiscard]] std::u16string Fixed(std::u16string_view title);
-    void StoreLookup(int32_t index, std::u16string_view path, const TitleSource::Info &info);
-    void ApplyPermutation(std::vector<int32_t> &&order, int32_t from);
-    void RemoveWhere(const std::vector<uint8_t> &remove);
-    [[nodiscard]] bool Valid(int32_t index) const {
+    void StoreLookup(int32_t index, std::u16string_view path, const TitleSource::Info &info)
+        VELMOR_REQUIRES(lock_);
+    void ApplyPermutation(std::vector<int32_t> &&order, int32_t from) VELMOR_REQUIRES(lock_);
+    void RemoveWhere(const std::vector<uint8_t> &remove) VELMOR_REQUIRES(lock_);
+    [[nodiscard]] bool Valid(int32_t index) const VELMOR_REQUIRES(lock_) {
         return index >= 0 && static_cast<std::size_t>(index) < entries_.size();
     }
 
-    mutable std::recursive_mutex lock_;
+    mutable RecursiveMutex lock_;
     mutable std::atomic<std::thread::id> owner_{};
-    mutable int depth_ = 0;
-    mutable bool changed_ = false;
+    mutable int depth_ VELMOR_GUARDED_BY(lock_) = 0;
+    mutable bool changed_ VELMOR_GUARDED_BY(lock_) = false;
 
+    // Set before other threads use the playlist, read without the lock afterwards.
     PlaylistSettings *settings_ = nullptr;
     TitleSource *titles_ = nullptr;
     PlaylistObserver *observer_ = nullptr;
 
-    std::vector<PlaylistEntry> entries_;
-    std::vector<PlaylistEntry> holding_;
-    int32_t insertAt_ = -1; // index of an open insertion, -1 when none
-    mutable ShuffleOrder shuffleOrder_;
-    int32_t current_ = 0;
-    bool modified_ = false;
-    bool currentDeleted_ = false;
-    int32_t lastLength_ = -1;
-    PlaylistTotals totals_;
+    std::vector<PlaylistEntry> entries_ VELMOR_GUARDED_BY(lock_);
+    std::vector<PlaylistEntry> holding_ VELMOR_GUARDED_BY(lock_);
+    int32_t insertAt_ VELMOR_GUARDED_BY(lock_) = -1; // index of an open insertion, -1 when none
+    mutable ShuffleOrder shuffleOrder_ VELMOR_GUARDED_BY(lock_);
+    int32_t current_ VELMOR_GUARDED_BY(lock_) = 0;
+    bool modified_ VELMOR_GUARDED_BY(lock_) = false;
+    bool currentDeleted_ VELMOR_GUARDED_BY(lock_) = false;
+    int32_t lastLength_ VELMOR_GUARDED_BY(lock_) = -1;
+    PlaylistTotals totals_ VELMOR_GUARDED_BY(lock_);
 };
 
 } // namespace velmor

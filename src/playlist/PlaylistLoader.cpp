@@ -179,7 +179,7 @@ std::int32_t PlaylistLoader::LoadPlaylist(std::u16string_view path, std::u16stri
         open_.size() >= static_cast<std::size_t>(kMaxPlaylistNesting))
         return 0;
 
-    if (IsUrl(path)) {
+    if (IsUrlPath(path)) {
         if (services_.downloader == nullptr || settings_.downloadFile.empty())
             return 1;
         // An address inside a downloaded list gets a file of its own: the outer one is still
@@ -226,7 +226,7 @@ void PlaylistLoader::ItemRead(std::u16string_view path, const char16_t *title,
         return;
     if (LoadPlaylistByExtension(path, 1) == 0)
         return;
-    if (expandFolders && !IsUrl(path) && !IsNetworkPath(path) &&
+    if (expandFolders && !IsUrlPath(path) && !IsNetworkPath(path) &&
         files_.KindOf(path) == PlaylistFileAccess::Kind::Folder) {
         PlaylistLoaderCallback same(*this, std::nullopt, expandFolders);
         ScanFolder(path, true, &same);

@@ -12,20 +12,6 @@ namespace {
 constexpr std::u16string_view kCdPrefix = u"cda://";
 constexpr std::u16string_view kFileScheme = u"file://";
 
-bool IsAsciiLetter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-char16_t FoldLetter(char16_t c) {
-    if (c >= u'A' && c <= u'Z')
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0410 && c <= 0x042F) // А-Я
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0400 && c <= 0x040F) // Ѐ-Џ
-        return static_cast<char16_t>(c + 0x50);
-    return c;
-}
-
 std::u16string_view WithoutTrailingSeparators(std::u16string_view dir) {
     while (!dir.empty() && IsPathSeparator(dir.back()))
         dir.remove_suffix(1);
@@ -73,38 +59,12 @@ std::u16string PercentDecode(std::u16string_view text) {
 
 } // namespace
 
-bool IsPathSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-bool IsUrl(std::u16string_view path) {
-    const std::size_t mark = path.find(u"://");
-    if (mark == std::u16string_view::npos || mark < 2)
-        return false;
-    for (std::size_t i = 0; i < mark; ++i) {
-        const char16_t c = path[i];
-        const bool schemeChar =
-            IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
-        if (!schemeChar)
-            return false;
-    }
-    return true;
-}
-
-bool IsNetworkPath(std::u16string_view path) {
-    return path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]);
-}
-
-bool HasDriveLetter(std::u16string_view path) {
-    return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':';
-}
-
 PathForm ClassifyPathText(std::u16string_view path) {
-    if (EqualsNoCase(PathExtension(path), u"lnk") && !IsUrl(path))
+    if (EqualsNoCase(PathExtension(path), u"lnk") && !IsUrlPath(path))
         return PathForm::Shortcut;
     if (StartsWithNoCase(path, kCdPrefix))
         return path.size() == kCdPrefix.size() + 1 ? PathForm::CdDrive : PathForm::CdTrack;
-    if (IsUrl(path))
+    if (IsUrlPath(path))
         return PathForm::Url;
     if (path.size() == 3 && HasDriveLetter(path) && IsPathSeparator(path[2]))
         return PathForm::DriveRoot;
@@ -122,7 +82,7 @@ std::u16string PathExtension(std::u16string_view path) {
         return rest;
     };
     std::u16string_view extension = plain(path);
-    if (IsUrl(path)) {
+    if (IsUrlPath(path)) {
         std::u16string_view rest = path;
         while (extension.empty() ||
                extension.find_first_of(u"?&=") != std::u16string_view::npos) {
@@ -239,7 +199,7 @@ std::optional<std::u16string> FileUrlToPath(std::u16string_view url) {
 std::u16string ResolveEntryPath(std::u16string_view entry, std::u16string_view baseDir) {
     if (const std::optional<std::u16string> local = FileUrlToPath(entry))
         return *local;
-    if (baseDir.empty() || entry.empty() || IsUrl(entry) || HasDriveLetter(entry) ||
+    if (baseDir.empty() || entry.empty() || IsUrlPath(entry) || HasDriveLetter(entry) ||
         IsNetworkPath(entry))
         return std::u16string(entry);
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
@@ -253,7 +213,7 @@ std::u16string ResolveEntryPath(std::u16string_view entry, std::u16string_view b
 
 std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view baseDir) {
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
-    if (base.empty() || IsUrl(path) || IsNetworkPath(path))
+    if (base.empty() || IsUrlPath(path) || IsNetworkPath(path))
         return std::u16string(path);
     // The reduced form is kept only when ResolveEntryPath gives the path back; worked out here
     // without building the resolved text (the fuzz target checks the two agree).
@@ -264,7 +224,7 @@ std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view bas
         // Joined to the base again, unless it reads as absolute on its own.
         reduced = path.substr(base.size() + 1);
         resolvesBack = !reduced.empty() && !IsPathSeparator(reduced.front()) &&
-                       !HasDriveLetter(reduced) && !IsUrl(reduced);
+                       !HasDriveLetter(reduced) && !IsUrlPath(reduced);
     } else if (HasDriveLetter(path) && HasDriveLetter(base) && path.size() > 2 &&
                IsPathSeparator(path[2]) && FoldLetter(path[0]) == FoldLetter(base[0])) {
         // Takes the base's drive again, unless it reads as a network path.

@@ -4,6 +4,8 @@
 // paths for writing, `file://` addresses). Pure text work: nothing here touches a file.
 #pragma once
 
+#include "base/PathText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,12 +30,7 @@ enum class PathForm {
 
 [[nodiscard]] PathForm ClassifyPathText(std::u16string_view path);
 
-// "scheme://": two or more scheme characters, so "C://x" stays a drive path.
-[[nodiscard]] bool IsUrl(std::u16string_view path);
-// "\\server\..." (either separator).
-[[nodiscard]] bool IsNetworkPath(std::u16string_view path);
-[[nodiscard]] bool HasDriveLetter(std::u16string_view path);
-[[nodiscard]] bool IsPathSeparator(char16_t c);
+// The path tests (IsUrlPath, IsNetworkPath, HasDriveLetter, IsPathSeparator) are base's.
 
 // The text after the last '.' when no separator follows it, else empty. For an address whose
 // extension is empty or holds '?', '&' or '=', the part from the last '?' on is cut away until

@@ -3,9 +3,9 @@
 // title-format service) goes through TitleHost.
 #include "playlist/Titles.h"
 
+#include "base/PathText.h"
 #include "base/Text.h"
 #include "platform/CodePage.h"
-#include "platform/AnsiPath.h"
 
 #include <algorithm>
 #include <cstring>

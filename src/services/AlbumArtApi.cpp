@@ -1,6 +1,7 @@
 // Album-art answers while no image loader exists.
 #include "services/AlbumArtApi.h"
 
+#include "base/PathText.h"
 #include "services/MemoryManager.h"
 #include "velmor/ServiceApis.h"
 
@@ -18,23 +19,6 @@ bool Usable(const char16_t *path) {
 }
 
 } // namespace
-
-bool IsUrlPath(const char16_t *path) {
-    if (path == nullptr)
-        return false;
-    const std::u16string_view text(path);
-    const std::size_t mark = text.find(u"://");
-    if (mark == std::u16string_view::npos || mark < 2)
-        return false;
-    for (std::size_t i = 0; i < mark; ++i) {
-        const char16_t c = text[i];
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        if (!letter &&
-            !(i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.')))
-            return false;
-    }
-    return true;
-}
 
 char16_t *AlbumArtApi::MakeList(const char16_t *const *names, int count) {
     std::size_t units = 1;

@@ -28,7 +28,4 @@ private:
     MemoryManager &memory_;
 };
 
-// True for paths that name a network address ("scheme://").
-bool IsUrlPath(const char16_t *path);
-
 } // namespace velmor

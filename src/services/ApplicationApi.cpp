@@ -1,6 +1,7 @@
 // The application service's codes over its host.
 #include "services/ApplicationApi.h"
 
+#include "base/Product.h"
 #include "services/BufferCopy.h"
 #include "velmor/ServiceApis.h"
 #include "velmor/ServiceGuids.h"
@@ -11,9 +12,10 @@
 namespace velmor {
 namespace {
 
-constexpr const char16_t *kName = u"Velmor";
-constexpr const char16_t *kVersionText = u"Velmor 5.5";
-constexpr const char16_t *kVersionNumber = u"5.5";
+// Views on literals: their texts are zero-terminated, as plug-ins expect.
+constexpr const char16_t *kName = kProductName.data();
+constexpr const char16_t *kNameAndVersion = kAppTitle.data();
+constexpr const char16_t *kVersionNumber = kProductVersion.data();
 constexpr int32_t kBuildNumber = 1640;
 
 } // namespace
@@ -46,7 +48,7 @@ int32_t VELMOR_THISCALL ApplicationApi::dispatch(int32_t code, void *result, voi
         DispatchResult(result, kName);
         return 1;
     case VELMOR_APP_VERSION_TEXT:
-        DispatchResult(result, kVersionText);
+        DispatchResult(result, kNameAndVersion);
         return 1;
     case VELMOR_APP_VERSION_NUMBER:
         DispatchResult(result, kVersionNumber);

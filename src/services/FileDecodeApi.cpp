@@ -97,7 +97,7 @@ FileDecodeApi::FileDecodeApi() = default;
 FileDecodeApi::~FileDecodeApi() = default;
 
 void FileDecodeApi::SetSource(DecoderSource *source) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     source_ = source;
 }
 
@@ -111,7 +111,7 @@ Dispatchable *FileDecodeApi::Open(const char16_t *path, VelmorDecodeRequest *req
         return nullptr;
     DecoderSource *source = nullptr;
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         source = source_;
     }
     if (source == nullptr)
@@ -123,7 +123,7 @@ Dispatchable *FileDecodeApi::Open(const char16_t *path, VelmorDecodeRequest *req
     request->result = 0;
     auto decoder = std::make_unique<FileDecoder>(std::move(reader));
     Dispatchable *handle = decoder.get();
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     open_.push_back(std::move(decoder));
     return handle;
 }
@@ -131,7 +131,7 @@ Dispatchable *FileDecodeApi::Open(const char16_t *path, VelmorDecodeRequest *req
 bool FileDecodeApi::Close(Dispatchable *decoder) {
     std::unique_ptr<FileDecoder> closing;
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         const auto it = std::find_if(open_.begin(), open_.end(),
                                      [&](const auto &open) { return open.get() == decoder; });
         if (it == open_.end())

@@ -2,12 +2,12 @@
 // The format rules and the decoder objects live here; the platform supplies the PCM readers.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "velmor/Dispatchable.h"
 #include "velmor/ServiceApis.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -90,9 +90,9 @@ private:
     Dispatchable *Open(const char16_t *path, VelmorDecodeRequest *request, bool playback);
     bool Close(Dispatchable *decoder);
 
-    std::mutex lock_;
-    DecoderSource *source_ = nullptr;
-    std::vector<std::unique_ptr<FileDecoder>> open_;
+    Mutex lock_;
+    DecoderSource *source_ VELMOR_GUARDED_BY(lock_) = nullptr;
+    std::vector<std::unique_ptr<FileDecoder>> open_ VELMOR_GUARDED_BY(lock_);
 };
 
 } // namespace velmor

@@ -1,6 +1,7 @@
 // Fall-back lookups, library matching and the language tag of the language service.
 #include "services/LanguageApi.h"
 
+#include "base/CaseFold.h"
 #include "platform/CodePage.h"
 #include "services/BufferCopy.h"
 #include "velmor/ServiceApis.h"
@@ -13,24 +14,6 @@ namespace {
 constexpr std::u16string_view kMissingString = u"Error loading string";
 constexpr std::size_t kIdentifierMax = 38;
 constexpr int kLanguageTagString = 65534;
-
-char16_t FoldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 // The module's file name with its extension replaced by ".lng".
 std::u16string LngName(std::u16string file) {
@@ -92,7 +75,7 @@ void *LanguageApi::LibraryByGuid(const VelmorGuid &id) {
     for (const LanguageLibrary &library : resources_.Libraries()) {
         const std::u16string_view identifier =
             std::u16string_view(library.identifier).substr(0, kIdentifierMax);
-        if (EqualNoCase(identifier, wanted))
+        if (EqualsNoCase(identifier, wanted))
             return library.module;
     }
     return nullptr;

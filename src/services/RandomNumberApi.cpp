@@ -1,4 +1,4 @@
-// The process generator and the service codes over it.
+// The service codes over a random source, and the plain functions over the installed one.
 
 #include "services/RandomNumberApi.h"
 
@@ -15,12 +15,9 @@ float BelowOne(double value) {
     return f < 1.0f ? f : kBelowOne;
 }
 
-int32_t VELMOR_CDECL ProcessRandom31() {
-    return static_cast<int32_t>(ProcessRandom().Next32() >> 1);
-}
-
-int32_t VELMOR_CDECL ProcessRandom32() {
-    return static_cast<int32_t>(ProcessRandom().Next32());
+CallbackSlot<RandomSource> &FunctionSource() {
+    static CallbackSlot<RandomSource> slot;
+    return slot;
 }
 
 } // namespace
@@ -37,14 +34,20 @@ double UnitDoubleFrom32Pair(uint32_t a, uint32_t b) {
     return ((a >> 5) * 67108864.0 + (b >> 6)) * 0x1p-53;
 }
 
-SharedRandom &ProcessRandom() {
-    static SharedRandom random;
-    return random;
+std::optional<RandomFunctionsInstallation> ServeRandomFunctions(RandomSource &source) {
+    return FunctionSource().TryInstall(source);
 }
 
-RandomNumberApi &RandomNumberApi::Process() {
-    static RandomNumberApi api(ProcessRandom(), &ProcessRandom31, &ProcessRandom32);
-    return api;
+int32_t VELMOR_CDECL SlotRandom31() {
+    return FunctionSource().With(int32_t{0}, [](RandomSource &source) {
+        return static_cast<int32_t>(source.Next32() >> 1);
+    });
+}
+
+int32_t VELMOR_CDECL SlotRandom32() {
+    return FunctionSource().With(int32_t{0}, [](RandomSource &source) {
+        return static_cast<int32_t>(source.Next32());
+    });
 }
 
 int32_t VELMOR_THISCALL RandomNumberApi::dispatch(int32_t code, void *result, void **args,

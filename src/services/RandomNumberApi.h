@@ -1,7 +1,8 @@
-// The "Random Number API": one MT19937 generator shared by the whole process behind a lock, the
-// conversions of its outputs to floating-point numbers, and the service object plug-ins reach.
+// The "Random Number API": the conversions of a random source's outputs to floating-point
+// numbers, the service object plug-ins reach, and the plain functions it hands out.
 #pragma once
 
+#include "base/CallbackSlot.h"
 #include "base/Random.h"
 #include "velmor/Dispatchable.h"
 #include "velmor/ServiceCodes.h"
@@ -18,23 +19,25 @@ float OpenUnitFloatFrom32(uint32_t n);
 // [0, 1) with 53-bit resolution from two outputs: ((a >> 5) x 2^26 + (b >> 6)) x 2^-53.
 double UnitDoubleFrom32Pair(uint32_t a, uint32_t b);
 
-// The process-wide generator; seed it once at start-up with MakeRandomSeedKey.
-SharedRandom &ProcessRandom();
+// The plain functions of codes 10 and 11 carry no context: they draw from the source installed
+// here (the service's owner installs the service's own source for its lifetime) and give 0
+// while none is.
+using RandomFunctionsInstallation = CallbackSlot<RandomSource>::Installation;
+[[nodiscard]] std::optional<RandomFunctionsInstallation> ServeRandomFunctions(RandomSource &source);
+int32_t VELMOR_CDECL SlotRandom31();
+int32_t VELMOR_CDECL SlotRandom32();
 
 // Thread: any (the source does the locking). source must outlive the object. function31 and
 // function32 are what codes 10 and 11 hand out: plain functions that draw from the same
-// source.
+// source (the slot's, installed with ServeRandomFunctions).
 class RandomNumberApi final : public Dispatchable {
 public:
-    RandomNumberApi(RandomSource &source, VelmorRandomFunction function31,
-                    VelmorRandomFunction function32)
+    explicit RandomNumberApi(RandomSource &source, VelmorRandomFunction function31 = SlotRandom31,
+                             VelmorRandomFunction function32 = SlotRandom32)
         : source_(source), function31_(function31), function32_(function32) {}
     RandomNumberApi(const RandomNumberApi &) = delete;
     RandomNumberApi &operator=(const RandomNumberApi &) = delete;
     ~RandomNumberApi() = default;
-
-    // The service object over ProcessRandom(); it lives for the whole process.
-    static RandomNumberApi &Process();
 
     int32_t VELMOR_THISCALL dispatch(int32_t code, void *result, void **args,
                                      int32_t count) override;

@@ -23,7 +23,7 @@ bool ServiceManager::Register(Dispatchable *factory) {
     entry.type = DispatchValue<uint32_t>(factory, VELMOR_FACTORY_TYPE, 0u);
     entry.hasGuid = DispatchInto(factory, VELMOR_FACTORY_GUID, &entry.guid);
     {
-        std::lock_guard guard(lock_);
+        RecursiveLock guard(lock_);
         if (std::any_of(factories_.begin(), factories_.end(),
                         [&](const Registered &r) { return r.factory == factory; }))
             return false;
@@ -43,7 +43,7 @@ bool ServiceManager::Deregister(Dispatchable *factory) {
         return false;
     uint32_t type = 0;
     {
-        std::lock_guard guard(lock_);
+        RecursiveLock guard(lock_);
         auto it = std::find_if(factories_.begin(), factories_.end(),
                                [&](const Registered &r) { return r.factory == factory; });
         if (it == factories_.end())
@@ -61,7 +61,7 @@ bool ServiceManager::Deregister(Dispatchable *factory) {
 }
 
 int ServiceManager::CountOfType(uint32_t type) const {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     return static_cast<int>(std::count_if(factories_.begin(), factories_.end(),
                                           [&](const Registered &r) { return r.type == type; }));
 }
@@ -69,7 +69,7 @@ int ServiceManager::CountOfType(uint32_t type) const {
 Dispatchable *ServiceManager::Enumerate(uint32_t type, int n) const {
     if (n < 0)
         return nullptr;
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     for (const Registered &r : factories_) {
         if (r.type != type)
             continue;
@@ -80,7 +80,7 @@ Dispatchable *ServiceManager::Enumerate(uint32_t type, int n) const {
 }
 
 Dispatchable *ServiceManager::FindByGuid(const VelmorGuid &guid) const {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     for (const Registered &r : factories_)
         if (r.hasGuid && r.guid == guid)
             return r.factory;
@@ -90,7 +90,7 @@ Dispatchable *ServiceManager::FindByGuid(const VelmorGuid &guid) const {
 bool ServiceManager::IsRegistered(Dispatchable *factory) const {
     if (factory == nullptr)
         return false;
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     return std::any_of(factories_.begin(), factories_.end(),
                        [&](const Registered &r) { return r.factory == factory; });
 }
@@ -98,7 +98,7 @@ bool ServiceManager::IsRegistered(Dispatchable *factory) const {
 bool ServiceManager::Lock(Dispatchable *factory, Dispatchable *iface) {
     if (factory == nullptr || iface == nullptr)
         return false;
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     locked_.push_back({iface, factory});
     return true;
 }
@@ -106,7 +106,7 @@ bool ServiceManager::Lock(Dispatchable *factory, Dispatchable *iface) {
 ServiceManager::LockedPair ServiceManager::TakePair(Dispatchable *iface) {
     if (iface == nullptr)
         return {nullptr, nullptr};
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     auto it = std::find_if(locked_.begin(), locked_.end(),
                            [&](const LockedPair &p) { return p.iface == iface; });
     if (it == locked_.end())

@@ -2,11 +2,11 @@
 // interfaces that clients took from factories and give back through it.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "velmor/Dispatchable.h"
 #include "velmor/ServiceCodes.h"
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace velmor {
@@ -66,9 +66,9 @@ private:
     LockedPair TakePair(Dispatchable *iface);
 
     SystemCallbacks &events_;
-    mutable std::recursive_mutex lock_;
-    std::vector<Registered> factories_;
-    std::vector<LockedPair> locked_;
+    mutable RecursiveMutex lock_;
+    std::vector<Registered> factories_ VELMOR_GUARDED_BY(lock_);
+    std::vector<LockedPair> locked_ VELMOR_GUARDED_BY(lock_);
 };
 
 } // namespace velmor

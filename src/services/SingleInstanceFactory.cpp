@@ -1,4 +1,4 @@
-// Factory codes of the player's single-instance services.
+// Factory codes of the player's own services.
 
 #include "services/SingleInstanceFactory.h"
 
@@ -8,7 +8,7 @@ int32_t VELMOR_THISCALL SingleInstanceFactory::dispatch(int32_t code, void *resu
                                                         int32_t count) {
     switch (code) {
     case VELMOR_FACTORY_TYPE:
-        DispatchResult<uint32_t>(result, VELMOR_TYPE_UNIQUE);
+        DispatchResult<uint32_t>(result, type_);
         return 1;
     case VELMOR_FACTORY_NAME:
         DispatchResult(result, name_);

@@ -1,5 +1,6 @@
-// The factory behind each of the player's own 'uniq' services: it hands every client the same
-// object, ignores the lock flag and takes the object back without doing anything.
+// The factory behind each of the player's own services (the 'uniq' ones and the text feeds): it
+// hands every client the same object, ignores the lock flag and takes the object back without
+// doing anything.
 #pragma once
 
 #include "velmor/Dispatchable.h"
@@ -11,8 +12,10 @@ namespace velmor {
 // the factory; name is static ANSI text.
 class SingleInstanceFactory final : public Dispatchable {
 public:
-    SingleInstanceFactory(const char *name, const VelmorGuid &guid, Dispatchable &service)
-        : name_(name), guid_(guid), service_(service) {}
+    // type: the service type the factory answers (VELMOR_TYPE_UNIQUE, VELMOR_TYPE_TEXT_FEED).
+    SingleInstanceFactory(const char *name, const VelmorGuid &guid, Dispatchable &service,
+                          uint32_t type = VELMOR_TYPE_UNIQUE)
+        : name_(name), guid_(guid), service_(service), type_(type) {}
     SingleInstanceFactory(const SingleInstanceFactory &) = delete;
     SingleInstanceFactory &operator=(const SingleInstanceFactory &) = delete;
     ~SingleInstanceFactory() = default;
@@ -28,6 +31,7 @@ private:
     const char *name_;
     VelmorGuid guid_;
     Dispatchable &service_;
+    uint32_t type_;
 };
 
 } // namespace velmor

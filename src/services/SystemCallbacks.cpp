@@ -12,7 +12,7 @@ bool SystemCallbacks::Register(Dispatchable *callback, intptr_t parameter) {
         return false;
     // Asked before taking the lock: the callback's own code must not run under it.
     const uint32_t type = DispatchValue<uint32_t>(callback, VELMOR_CALLBACK_EVENT_TYPE, 0u);
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     for (const Entry &e : entries_)
         if (e.callback == callback && !e.removed)
             return false;
@@ -23,7 +23,7 @@ bool SystemCallbacks::Register(Dispatchable *callback, intptr_t parameter) {
 bool SystemCallbacks::Deregister(Dispatchable *callback) {
     if (callback == nullptr)
         return false;
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry &e = entries_[i];
         if (e.callback != callback || e.removed)
@@ -40,7 +40,7 @@ bool SystemCallbacks::Deregister(Dispatchable *callback) {
 }
 
 int SystemCallbacks::Raise(uint32_t eventType, int32_t message, intptr_t p1, intptr_t p2) {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     ++depth_;
     int called = 0;
     // Entries appended during this delivery are not reached: they get later events only.
@@ -66,7 +66,7 @@ bool SystemCallbacks::RaiseUrlOpening(const char16_t *url) {
 }
 
 int SystemCallbacks::Count() const {
-    std::lock_guard guard(lock_);
+    RecursiveLock guard(lock_);
     return static_cast<int>(
         std::count_if(entries_.begin(), entries_.end(), [](const Entry &e) { return !e.removed; }));
 }

@@ -3,11 +3,11 @@
 // their own.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "velmor/Dispatchable.h"
 #include "velmor/ServiceCodes.h"
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace velmor {
@@ -51,12 +51,12 @@ private:
         bool removed;
     };
 
-    void EraseRemovedLocked();
+    void EraseRemovedLocked() VELMOR_REQUIRES(lock_);
 
-    mutable std::recursive_mutex lock_;
-    std::vector<Entry> entries_;
-    int depth_ = 0; // nested deliveries in progress (only the lock holder changes it)
-    bool hasRemoved_ = false;
+    mutable RecursiveMutex lock_;
+    std::vector<Entry> entries_ VELMOR_GUARDED_BY(lock_);
+    int depth_ VELMOR_GUARDED_BY(lock_) = 0; // nested deliveries in progress
+    bool hasRemoved_ VELMOR_GUARDED_BY(lock_) = false;
 };
 
 } // namespace velmor

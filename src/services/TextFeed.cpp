@@ -1,6 +1,7 @@
 // Feed texts, their viewers and the feed factory.
 #include "services/TextFeed.h"
 
+#include "base/CaseFold.h"
 #include "velmor/ServiceApis.h"
 #include "velmor/ServiceCodes.h"
 #include "velmor/ServiceGuids.h"
@@ -11,15 +12,6 @@
 namespace velmor {
 namespace {
 
-bool EqualNoCase(const char *a, const char *b) {
-    for (;; ++a, ++b) {
-        const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (fold(*a) != fold(*b))
-            return false;
-        if (*a == '\0')
-            return true;
-    }
-}
 
 } // namespace
 
@@ -74,7 +66,8 @@ int32_t VELMOR_THISCALL TextFeed::dispatch(int32_t code, void *result, void **ar
         const char *id = nullptr;
         if (!DispatchArg(args, count, 0, id))
             return 0;
-        DispatchResult<int32_t>(result, id != nullptr && EqualNoCase(id, id_) ? 1 : 0);
+        const bool same = id != nullptr && EqualsNoCase(std::string_view(id), std::string_view(id_));
+        DispatchResult<int32_t>(result, same ? 1 : 0);
         return 1;
     }
     case VELMOR_FEED_ID:
@@ -85,42 +78,6 @@ int32_t VELMOR_THISCALL TextFeed::dispatch(int32_t code, void *result, void **ar
         return 1;
     case VELMOR_FEED_TEXT:
         DispatchResult(result, text_.c_str());
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-int32_t VELMOR_THISCALL TextFeedFactory::dispatch(int32_t code, void *result, void **args,
-                                                  int32_t count) {
-    switch (code) {
-    case VELMOR_FACTORY_TYPE:
-        DispatchResult<uint32_t>(result, VELMOR_TYPE_TEXT_FEED);
-        return 1;
-    case VELMOR_FACTORY_NAME:
-        DispatchResult(result, name_);
-        return 1;
-    case VELMOR_FACTORY_GUID:
-        DispatchResult(result, guid_);
-        return 1;
-    case VELMOR_FACTORY_GET_INTERFACE:
-        DispatchResult<Dispatchable *>(result, &feed_);
-        return 1;
-    case VELMOR_FACTORY_SUPPORTS_NONLOCKING:
-        DispatchResult<int32_t>(result, 1);
-        return 1;
-    case VELMOR_FACTORY_RELEASE_INTERFACE: {
-        Dispatchable *iface = nullptr;
-        if (!DispatchArg(args, count, 0, iface))
-            return 0;
-        DispatchResult<int32_t>(result, iface == &feed_ ? 1 : 0);
-        return 1;
-    }
-    case VELMOR_FACTORY_TEST_STRING:
-        DispatchResult<const char *>(result, nullptr);
-        return 1;
-    case VELMOR_FACTORY_NOTIFY:
-        DispatchResult<int32_t>(result, 0);
         return 1;
     default:
         return 0;

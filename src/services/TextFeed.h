@@ -42,23 +42,4 @@ private:
     std::vector<Dispatchable *> viewers_;
 };
 
-// The factory of a feed: type 'txtf', otherwise like the single-instance factories.
-// name is static ANSI text; feed must outlive the factory.
-class TextFeedFactory final : public Dispatchable {
-public:
-    TextFeedFactory(const char *name, const VelmorGuid &guid, TextFeed &feed)
-        : name_(name), guid_(guid), feed_(feed) {}
-    TextFeedFactory(const TextFeedFactory &) = delete;
-    TextFeedFactory &operator=(const TextFeedFactory &) = delete;
-    ~TextFeedFactory() = default;
-
-    int32_t VELMOR_THISCALL dispatch(int32_t code, void *result, void **args,
-                                     int32_t count) override;
-
-private:
-    const char *name_;
-    VelmorGuid guid_;
-    TextFeed &feed_;
-};
-
 } // namespace velmor

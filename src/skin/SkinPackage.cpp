@@ -3,6 +3,7 @@
 #include "skin/SkinPackage.h"
 
 #include "base/PathText.h"
+#include "base/Product.h"
 #include "base/Text.h"
 #include "platform/ZipArchive.h"
 #include "platform/FileSystem.h"
@@ -17,10 +18,6 @@ namespace {
 
 constexpr std::size_t kSkinNameMax = 259;
 constexpr unsigned kUnpackAttempts = 1024;
-
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
 
 // The text after the last '.' of the last path part; empty without one.
 std::u16string_view Extension(std::u16string_view name) {
@@ -60,7 +57,7 @@ bool IsSkinArchiveName(std::u16string_view name) {
 }
 
 std::u16string SkinLocation(std::u16string_view name, std::u16string_view skinsDir) {
-    const bool absolute = (!name.empty() && IsSeparator(name.front())) ||
+    const bool absolute = (!name.empty() && IsPathSeparator(name.front())) ||
                           (name.size() >= 2 && name[1] == u':');
     return absolute ? std::u16string(name) : JoinPath(skinsDir, name);
 }
@@ -98,7 +95,7 @@ bool IsModernSkin(const std::vector<std::u16string> &entryNames, std::u16string_
             return true;
         const std::u16string_view n = name;
         return !base.empty() && n.size() == base.size() + 1 + kSkinXml.size() &&
-               EqualsNoCase(n.substr(0, base.size()), base) && IsSeparator(n[base.size()]) &&
+               EqualsNoCase(n.substr(0, base.size()), base) && IsPathSeparator(n[base.size()]) &&
                EqualsNoCase(n.substr(base.size() + 1), kSkinXml);
     });
 }
@@ -153,7 +150,7 @@ void SkinPackage::RemoveTempDir() {
     if (unpackDirOurs_ && UnpackDirectoryNumber(unpackDir_) && setup_.fs.DirectoryExists(unpackDir_))
         (void)setup_.fs.RemoveTree(unpackDir_);
     unpackDirOurs_ = false;
-    if (setup_.ini.Read("Velmor", setup_.cleanupKey, 2))
+    if (setup_.ini.Read(kIniSection, setup_.cleanupKey, 2))
         (void)WriteIniText(setup_.ini, setup_.cleanupKey, std::nullopt);
 }
 

@@ -57,13 +57,11 @@ struct Rig {
     std::vector<std::u16string> bookmarks;
     int closes = 0;
     int skinReloads = 0;
-    PlayerMessageHost host{player.player, state,
-                           MessageLinks{player.fs, u"C:\\Velmor\\Velmor.exe",
-                                        [this] { ++closes; },
-                                        [this](std::u16string_view p) {
-                                            bookmarks.emplace_back(p);
-                                        },
-                                        [this] { ++skinReloads; }}};
+    PlayerMessageHost host{
+        player.player, state,
+        MessageLinks{player.fs, u"C:\\Velmor\\Velmor.exe", [this] { ++closes; },
+                     [this](std::u16string_view p) { bookmarks.emplace_back(p); },
+                     [this] { ++skinReloads; }, nullptr, nullptr, nullptr}};
     FakeWindow window;
 
     Rig() { host.SetWindow(&window); }
@@ -82,7 +80,8 @@ TEST(PlayerMessageHost, PlayerNoticesBecomeTheCodesOfTheMainWindow) {
     EXPECT_EQ(rig.window.startedAnsi, std::vector<std::string>{"C:\\m\\a.wav"});
     EXPECT_EQ(rig.window.startedWide, std::vector<std::u16string>{u"C:\\m\\a.wav"});
     // 3003 goes first, 13003 right after it.
-    const auto ansi = std::find(rig.window.sends.begin(), rig.window.sends.end(), code::kStartedAnsi);
+    const auto ansi =
+        std::find(rig.window.sends.begin(), rig.window.sends.end(), code::kStartedAnsi);
     ASSERT_NE(ansi, rig.window.sends.end());
     EXPECT_EQ(*(ansi + 1), code::kStartedWide);
     EXPECT_GE(rig.window.Posted(static_cast<std::uintptr_t>(NotifyKind::TitlePlaying)), 1);
@@ -160,7 +159,8 @@ TEST(PlayerMessageHost, ProcessCodesReachTheirLinks) {
                            {u"C:\\Program Files\\Velmor\\Velmor.exe", false},
                            {u"C:\\Other\\Velmor.exe", true}};
     for (const Case &c : kCases)
-        EXPECT_EQ(rig.host.IsOtherProgram(c.path), c.other) << std::string(c.path.begin(), c.path.end());
+        EXPECT_EQ(rig.host.IsOtherProgram(c.path), c.other)
+            << std::string(c.path.begin(), c.path.end());
 
     rig.host.ChangeDirectory(u"D:\\Music");
     EXPECT_EQ(rig.player.fs.currentDir, u"D:\\Music\\");

@@ -34,12 +34,19 @@ TEST(AnsiPath, ConvertsOrFallsBackToShortForm) {
     EXPECT_EQ(ToAnsiPath(std::u16string(3000, u'a'), nullptr).size(), kAnsiPathBuffer - 1);
 }
 
-TEST(AnsiPath, UrlDetection) {
-    EXPECT_TRUE(IsUrlPath(u"http://h/x"));
-    EXPECT_TRUE(IsUrlPath(u"cda+x://1"));
-    EXPECT_FALSE(IsUrlPath(u"C:\\x://y"));
-    EXPECT_FALSE(IsUrlPath(u"://x"));
-    EXPECT_FALSE(IsUrlPath(u"C:\\file.mp3"));
+TEST(AnsiPath, AddressesAreConvertedAsTheyAre) {
+    int lookups = 0;
+    const ShortPathLookup shortPath = [&](std::u16string_view) {
+        ++lookups;
+        return std::optional<std::u16string>(u"C:\\SHORT~1");
+    };
+    // An address is never a file: no short form is asked for, even when it does not survive
+    // the code page.
+    EXPECT_EQ(ToAnsiPath(u"http://h/\u65E5", shortPath), "http://h/?");
+    EXPECT_EQ(lookups, 0);
+    // One letter before "://" is a drive: the file rule applies.
+    EXPECT_EQ(ToAnsiPath(u"C://\u65E5", shortPath), "C:\\SHORT~1");
+    EXPECT_EQ(lookups, 1);
 }
 
 } // namespace

@@ -64,8 +64,7 @@ struct PlayerRig final : PlayerHost {
     bool InputFileInfo(std::u16string_view, bool, std::u16string &, int32_t &) override {
         return false;
     }
-    std::optional<std::u16string> ExtendedInfo(std::u16string_view,
-                                               std::u16string_view) override {
+    std::optional<std::u16string> ExtendedInfo(std::u16string_view, std::u16string_view) override {
         return std::nullopt;
     }
     Dispatchable *TitleFormatter() override { return nullptr; }

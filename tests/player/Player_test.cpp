@@ -23,8 +23,9 @@ TEST(Player, CommandTableNamesEachCommandOnce) {
     for (const CommandRow &row : CommandTable()) {
         EXPECT_EQ(FindCommand(row.id), &row) << row.id;
         EXPECT_NE(row.handler, nullptr) << row.id;
-        if (!row.name.empty())
+        if (!row.name.empty()) {
             EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        }
     }
     ASSERT_NE(FindCommandByName("play"), nullptr);
     EXPECT_EQ(FindCommandByName("play")->id, cmd::kPlay);
@@ -54,7 +55,8 @@ TEST(Player, CommandsRunThroughTheTableAndPlaybackOnesWaitForPlaybackControl) {
         {cmd::kPlay, "play", [](PlayerRig &r) { return r.player.Status() == PlayStatus::Playing; }},
         {cmd::kForward5sAlias, "forward alias",
          [](PlayerRig &r) { return r.Module().seeks == std::vector<int>{5000}; }},
-        {cmd::kPause, "pause", [](PlayerRig &r) { return r.player.Status() == PlayStatus::Paused; }},
+        {cmd::kPause, "pause",
+         [](PlayerRig &r) { return r.player.Status() == PlayStatus::Paused; }},
         {cmd::kPause, "unpause",
          [](PlayerRig &r) { return r.player.Status() == PlayStatus::Playing; }},
         {cmd::kNext, "next", [](PlayerRig &r) { return r.player.ThePlaylist().Current() == 1; }},

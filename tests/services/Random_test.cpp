@@ -112,9 +112,13 @@ TEST(RandomNumberApi, CodesFollowTheirFormulas) {
     EXPECT_EQ(api.dispatch(77, nullptr, nullptr, 0), 0);
 }
 
-TEST(RandomNumberApi, ProcessServiceAndItsFunctionsShareOneGenerator) {
-    ProcessRandom().SeedByArray(kReferenceKey, std::size(kReferenceKey));
-    RandomNumberApi &api = RandomNumberApi::Process();
+TEST(RandomNumberApi, ServiceAndItsFunctionsShareOneGenerator) {
+    SharedRandom random;
+    random.SeedByArray(kReferenceKey, std::size(kReferenceKey));
+    auto served = ServeRandomFunctions(random);
+    ASSERT_TRUE(served.has_value());
+    EXPECT_FALSE(ServeRandomFunctions(random).has_value()) << "one source at a time";
+    RandomNumberApi api(random);
     const auto f32 = Ask<VelmorRandomFunction>(api, VELMOR_RANDOM_FUNCTION32);
     const auto f31 = Ask<VelmorRandomFunction>(api, VELMOR_RANDOM_FUNCTION31);
     ASSERT_NE(f32, nullptr);
@@ -122,6 +126,9 @@ TEST(RandomNumberApi, ProcessServiceAndItsFunctionsShareOneGenerator) {
     EXPECT_EQ(static_cast<uint32_t>(f32()), 1067595299u);
     EXPECT_EQ(f31(), static_cast<int32_t>(955945823u >> 1));
     EXPECT_EQ(Ask<uint32_t>(api, VELMOR_RANDOM_UINT32), 477289528u);
+    // Once the source is gone the functions draw nothing, rather than from freed memory.
+    served.reset();
+    EXPECT_EQ(f32(), 0);
 }
 
 } // namespace

@@ -151,8 +151,6 @@ TEST(AlbumArtApi, FindsNoArtAndListsTheValidType) {
     EXPECT_EQ(
         CallAsPlugin(api, VELMOR_ART_TYPES_VALID, &answer, u"C:\\a.mp3", (char16_t **)nullptr), 1);
     EXPECT_EQ(answer, 1);
-    EXPECT_TRUE(IsUrlPath(u"https://x/y"));
-    EXPECT_FALSE(IsUrlPath(u"C:\\a://b"));
 }
 
 } // namespace

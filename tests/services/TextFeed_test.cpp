@@ -1,5 +1,6 @@
 // Text feeds: viewers told of each new text, removal while being told, the bounded text and
 // the feed's identity answers.
+#include "services/SingleInstanceFactory.h"
 #include "services/TextFeed.h"
 
 #include "TestDispatchables.h"
@@ -95,7 +96,8 @@ TEST(TextFeed, AnswersIdentityAndItsFactoryIsATextFeed) {
     EXPECT_EQ(CallAsPlugin(feed, VELMOR_FEED_QUERY, &self, VELMOR_GUID_APPLICATION), 1);
     EXPECT_EQ(self, nullptr);
 
-    TextFeedFactory factory("Playlist Text Feed", VELMOR_GUID_PLAYLIST_TEXT_FEED, feed);
+    SingleInstanceFactory factory("Playlist Text Feed", VELMOR_GUID_PLAYLIST_TEXT_FEED, feed,
+                                  VELMOR_TYPE_TEXT_FEED);
     uint32_t type = 0;
     EXPECT_EQ(CallAsPlugin(factory, VELMOR_FACTORY_TYPE, &type), 1);
     EXPECT_EQ(type, VELMOR_TYPE_TEXT_FEED);

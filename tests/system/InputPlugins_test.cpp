@@ -8,10 +8,7 @@
 namespace velmor::systest {
 namespace {
 
-struct LogLine {
-    std::string module;
-    std::string call;
-};
+using LogLine = testing::PluginLogLine;
 
 class InputHostTest : public SystemTest {
 protected:
@@ -63,17 +60,7 @@ protected:
         return lines;
     }
 
-    std::vector<LogLine> Log() const {
-        std::vector<LogLine> log;
-        for (const std::string &line :
-             Lines(ReadFileBytes(Folder().Path(L"plugins.log")).value_or(""))) {
-            const std::size_t tab1 = line.find('\t');
-            const std::size_t tab2 = line.find('\t', tab1 + 1);
-            if (tab1 != std::string::npos && tab2 != std::string::npos)
-                log.push_back({line.substr(0, tab1), line.substr(tab2 + 1)});
-        }
-        return log;
-    }
+    std::vector<LogLine> Log() const { return ReadPluginLog(Folder().Path(L"plugins.log")); }
 
     // Modules whose calls begin with prefix, in log order.
     std::vector<std::string> ModulesCalling(std::string_view prefix) const {
@@ -97,18 +84,11 @@ protected:
     // The folder's plug-in libraries in the order the directory listing gives them, lower case.
     std::vector<std::string> ListingOrder(const std::vector<std::string> &among) const {
         std::vector<std::string> names;
-        WIN32_FIND_DATAW found{};
-        HANDLE search = FindFirstFileW(Folder().Path(L"Plugins\\IN_*.DLL").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            std::string name = ToUtf8(found.cFileName);
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        for (const FoundFile &found : ListFolder(Folder().Path(L"Plugins\\IN_*.DLL"))) {
+            const std::string name = LowerAscii(ToUtf8(found.name));
             if (std::find(among.begin(), among.end(), name) != among.end())
                 names.push_back(name);
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+        }
         return names;
     }
 };

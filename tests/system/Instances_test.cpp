@@ -108,23 +108,12 @@ TEST_F(HandOver, SkinPackageIsInstalledOnlyAfterYes) {
 std::vector<int> CountCalls(const std::wstring &log, std::size_t skip, std::size_t *lines,
                             std::initializer_list<std::string_view> prefixes) {
     std::vector<int> counts(prefixes.size(), 0);
-    const std::string text = ReadFileBytes(log).value_or("");
-    std::size_t n = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++n) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line(text.data() + pos, end - pos);
-        pos = end + 1;
-        if (n < skip)
-            continue;
-        // "<module>\t<thread>\t<call>"
-        const std::size_t call = line.find('\t', line.find('\t') + 1);
-        if (call == std::string_view::npos)
-            continue;
+    const std::vector<testing::PluginLogLine> logged = ReadPluginLog(log);
+    const std::size_t n = logged.size();
+    for (std::size_t at = skip; at < n; ++at) {
         int i = 0;
         for (std::string_view prefix : prefixes) {
-            if (line.substr(call + 1).starts_with(prefix))
+            if (logged[at].call.starts_with(prefix))
                 ++counts[static_cast<std::size_t>(i)];
             ++i;
         }

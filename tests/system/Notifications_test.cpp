@@ -86,12 +86,8 @@ protected:
 
     // The plug-in reads the file on every code it sees; a write may meet its open handle.
     [[nodiscard]] bool Control(std::string_view lines) const {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (WriteFileBytes(Folder().Path(L"plugins.ctl"), lines))
-                return true;
-            Sleep(20);
-        }
-        return false;
+        return WaitUntil([&] { return WriteFileBytes(Folder().Path(L"plugins.ctl"), lines); },
+                         1000);
     }
 
     StartOptions Options() const {
@@ -104,18 +100,9 @@ protected:
     // The codes gen_test.dll logged, as "code wParam" texts, in order.
     std::vector<std::string> Seen() const {
         std::vector<std::string> seen;
-        const std::string text = ReadFileBytes(Folder().Path(L"plugins.log")).value_or("");
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            std::size_t end = text.find('\n', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            const std::size_t at = line.find("\tipc ");
-            if (at != std::string::npos)
-                seen.push_back(line.substr(at + 5));
-        }
+        for (const testing::PluginLogLine &line : ReadPluginLog(Folder().Path(L"plugins.log")))
+            if (line.call.starts_with("ipc "))
+                seen.push_back(line.call.substr(4));
         return seen;
     }
     int CountSeen(const std::string &prefix) const {
@@ -126,13 +113,7 @@ protected:
     }
     // Waits (bounded) until gen_test.dll has seen a code with that prefix n times.
     bool WaitSeen(const std::string &prefix, int n = 1, DWORD timeoutMs = 10000) const {
-        const ULONGLONG end = GetTickCount64() + timeoutMs;
-        while (GetTickCount64() < end) {
-            if (CountSeen(prefix) >= n)
-                return true;
-            Sleep(50);
-        }
-        return false;
+        return WaitUntil([&] { return CountSeen(prefix) >= n; }, timeoutMs);
     }
 
     HWND StartWithEntries(Process &process) {
@@ -189,7 +170,7 @@ TEST_F(Notifications, PlaylistChangesAndStartsReachObservers) {
     const int starts = CountSeen("3003 ");
     EXPECT_EQ(SendCode(player, 1102).value, 1);
     EXPECT_TRUE(WaitSeen("603 2", 2));
-    Sleep(300);
+    // The start notices are sent from inside code 1102, before its answer: none came.
     EXPECT_EQ(CountSeen("3003 "), starts);
 
     EXPECT_EQ(SendCode(player, 1101).value, 1);
@@ -218,7 +199,8 @@ TEST_F(Notifications, CaptionAndStreamInformationNoticesWhilePlaying) {
 
     // A few seconds of play: unchanged figures are told at most once per 500 ms, a new
     // stream (each start) at once.
-    Sleep(3000);
+    EXPECT_TRUE(WaitUntil([&] { return SendCode(player, 105, 0).value >= 3000; }, 20000))
+        << "the entry did not play three seconds";
     const int notices = CountSeen("603 4");
     const int starts = CountSeen("3003 ");
     const auto elapsedMs = static_cast<int>(GetTickCount64() - begin);

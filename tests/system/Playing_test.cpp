@@ -143,35 +143,6 @@ std::size_t FileSize(const std::wstring &path) {
     return static_cast<std::size_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
 }
 
-bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount64() >= end)
-            return false;
-        Sleep(50);
-    }
-}
-
-// Waits until done() has held at every look for holdMs on end.
-bool WaitHolds(const std::function<bool()> &done, DWORD holdMs, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    ULONGLONG since = 0;
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        if (!done())
-            since = 0;
-        else if (since == 0)
-            since = now;
-        else if (now - since >= holdMs)
-            return true;
-        if (now >= end)
-            return false;
-        Sleep(50);
-    }
-}
-
 // A zero-terminated ANSI string at address in process pid (at most 1040 bytes).
 std::optional<std::string> ReadRemoteAnsiString(DWORD pid, std::uintptr_t address) {
     if (address == 0)
@@ -201,26 +172,12 @@ std::vector<std::string> PlaybackCalls(const std::wstring &log) {
     static constexpr std::string_view kCalls[] = {"play ",   "pause", "unpause", "stop",
                                                   "volume ", "pan ",  "flush ",  "seek "};
     std::vector<std::string> calls;
-    const std::string text = ReadFileBytes(log).value_or("");
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        // "<module>\t<thread>\t<call>"
-        const std::size_t tab = line.find('\t');
-        const std::size_t tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
-        if (tab2 == std::string::npos)
-            continue;
-        const std::string call = line.substr(tab2 + 1);
+    for (const testing::PluginLogLine &line : ReadPluginLog(log))
         for (std::string_view kind : kCalls)
-            if (call.starts_with(kind)) {
-                calls.push_back(line.substr(0, tab) + " " + call);
+            if (line.call.starts_with(kind)) {
+                calls.push_back(line.module + " " + line.call);
                 break;
             }
-    }
     return calls;
 }
 
@@ -624,8 +581,9 @@ protected:
         options.env = {{L"VELMOR_TEST_PLUGIN_LOG", Log()},
                        {L"VELMOR_TEST_PLUGIN_CTL", Folder().Path(L"plugins.ctl")}};
         HWND w = StartPlayer(player, L"\"" + song + L"\"", options);
-        if (w)
+        if (w) {
             EXPECT_TRUE(WaitStatus(w, kPlaying));
+        }
         return w;
     }
     std::wstring Log() const { return Folder().Path(L"plugins.log"); }
@@ -1008,8 +966,9 @@ TEST_F(Transport, EndOfTrackFollowsAdvanceShuffleRepeatAndStopAfterCurrent) {
             const LRESULT now = Code(w, kPositionCode);
             if (e.after == After::Stops) {
                 // Not that moment between two entries: it stays stopped.
-                Sleep(500);
-                EXPECT_EQ(Status(w), kStopped) << "after the end of entry " << ended;
+                EXPECT_TRUE(WaitHolds([&] { return SendCode(w, kStatusCode).value == kStopped; },
+                                      500, 5000))
+                    << "after the end of entry " << ended;
             }
             switch (e.after) {
             case After::Stops:

@@ -17,10 +17,7 @@ constexpr LPARAM kStatusCode = 104; // 1 playing, 3 paused, 0 stopped
 constexpr WORD kPauseCommand = 40046;
 
 bool WaitFor(const std::function<bool()> &done, DWORD timeoutMs = 10000) {
-    for (const ULONGLONG end = GetTickCount64() + timeoutMs; GetTickCount64() < end; Sleep(20))
-        if (done())
-            return true;
-    return done();
+    return WaitUntil(done, timeoutMs);
 }
 
 // A WAVE file of 16-bit mono samples at 8000 Hz.
@@ -45,10 +42,7 @@ std::string WaveFile(std::size_t frames) {
     return file;
 }
 
-struct LogLine {
-    std::string module;
-    std::string call;
-};
+using LogLine = testing::PluginLogLine;
 
 class PluginHostTest : public SystemTest {
 protected:
@@ -88,24 +82,7 @@ protected:
         return options;
     }
 
-    std::vector<LogLine> Log() const {
-        std::vector<LogLine> lines;
-        const std::string text = ReadFileBytes(Folder().Path(L"plugins.log")).value_or("");
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            std::size_t end = text.find('\n', pos);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
-            const std::size_t tab1 = line.find('\t');
-            const std::size_t tab2 = line.find('\t', tab1 + 1);
-            if (tab1 == std::string::npos || tab2 == std::string::npos)
-                continue;
-            lines.push_back({line.substr(0, tab1), line.substr(tab2 + 1)});
-        }
-        return lines;
-    }
+    std::vector<LogLine> Log() const { return ReadPluginLog(Folder().Path(L"plugins.log")); }
 
     // "module call" of every line whose call starts with prefix, in log order.
     std::vector<std::string> Calls(std::string_view prefix) const {
@@ -144,17 +121,8 @@ protected:
 // File names of pattern in dir in the order the directory listing gives them (lower case).
 std::vector<std::string> Listing(const std::wstring &dir, const wchar_t *pattern) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(JoinPath(dir, pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string name = ToUtf8(found.cFileName);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    for (const FoundFile &found : ListFolder(JoinPath(dir, pattern)))
+        names.push_back(LowerAscii(ToUtf8(found.name)));
     return names;
 }
 

@@ -155,12 +155,9 @@ static_assert(std::size(kStateKeys) == 83);
 
 bool IsTableKey(std::string_view key) {
     auto in = [&](std::span<const std::string_view> keys) {
+        const std::string lower = LowerAscii(std::string(key));
         return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) {
-            return k.size() == key.size() &&
-                   std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) ==
-                              std::tolower(static_cast<unsigned char>(b));
-                   });
+            return LowerAscii(std::string(k)) == lower;
         });
     };
     return in(kPreferenceKeys) || in(kStateKeys) || in(kUtf8Key) || in(kReadOnlyKeys);
@@ -276,7 +273,7 @@ TEST_F(IniSave, SaveCodeWritesByModeAndKeepsThePlayerOpen) {
     Process player;
     HWND w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
-    Sleep(300); // whatever the start itself writes has landed
+    // The player answers once its start-up is over, and with it every write the start makes.
     const auto before = Folder().ReadIni();
     ASSERT_TRUE(before.has_value());
 
@@ -336,7 +333,7 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
         ASSERT_TRUE(Folder().WriteIni(kStartIni));
         w = StartPlayer(player, {}, slow);
         ASSERT_NE(w, nullptr);
-        Sleep(300); // whatever the start itself writes has landed
+        // The player answers once its start-up is over, and with it every write the start makes.
         const auto old = Folder().ReadIni();
         ASSERT_TRUE(old.has_value());
 

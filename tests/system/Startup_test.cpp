@@ -266,10 +266,12 @@ TEST_F(Priority, KeySetsTheProcessClassAndAValueAboveThreeIsStoredAsNormal) {
         ASSERT_NE(w, nullptr);
         // The class is set near the end of the start; the first answer may come before it.
         DWORD got = 0;
-        const ULONGLONG deadline = GetTickCount64() + kStartTimeoutMs;
-        do {
-            got = ProcessPriorityClass(player.Pid());
-        } while (got != c.priorityClass && GetTickCount64() < deadline && (Sleep(50), true));
+        (void)WaitUntil(
+            [&] {
+                got = ProcessPriorityClass(player.Pid());
+                return got == c.priorityClass;
+            },
+            kStartTimeoutMs);
         EXPECT_EQ(got, c.priorityClass);
 
         ASSERT_TRUE(PostClose(w));

@@ -1,6 +1,11 @@
 // velmorctl: drives a running player from the console through the message interface of its
 // main window, as any other program may: transport commands, volume, seek, adding files, and
 // a status report as plain text or JSON.
+#include "base/Product.h"
+#include "base/win32/Handles.h"
+#include "ipc/MessageCodes.h"
+#include "player/Commands.h"
+
 #include <windows.h>
 
 #include <shlwapi.h>
@@ -17,11 +22,14 @@
 
 namespace {
 
-constexpr wchar_t kDefaultClass[] = L"Velmor v1.x";
+using velmor::FindCommandByName;
+using velmor::kMaxEntryChars;
+using velmor::kMaxTitleChars;
+using velmor::kVersionWord;
+namespace code = velmor::code;
+namespace copydata = velmor::copydata;
+
 constexpr DWORD kAnswerTimeoutMs = 5000;
-constexpr LRESULT kVersionWord = 0x5050;
-constexpr std::size_t kMaxPathChars = 1039;
-constexpr std::size_t kMaxTitleChars = 399;
 
 enum ExitCode : int {
     kExitOk = 0,
@@ -31,33 +39,10 @@ enum ExitCode : int {
     kExitNoAnswer = 4,
 };
 
-// WM_USER codes (lParam) and WM_COPYDATA data codes of the player.
-namespace code {
-constexpr LPARAM kVersion = 0;
-constexpr LPARAM kStatus = 104;
-constexpr LPARAM kTime = 105; // wParam 0: position in ms, 1: length in seconds
-constexpr LPARAM kSeek = 106;
-constexpr LPARAM kVolume = 122;
-constexpr LPARAM kCount = 124;
-constexpr LPARAM kPosition = 125;
-constexpr LPARAM kEntryTitleWide = 213;
-constexpr LPARAM kEntryFileWide = 214;
-constexpr ULONG_PTR kAddFileWide = 1100;
-} // namespace code
-
-struct TransportRow {
-    std::wstring_view name;
-    WORD command;
-};
-// WM_COMMAND numbers of the main window's transport buttons.
-constexpr TransportRow kTransport[] = {
-    {L"prev", 40044}, {L"play", 40045}, {L"pause", 40046}, {L"stop", 40047}, {L"next", 40048},
-};
-
 constexpr char kUsage[] =
     "usage: velmorctl [--class=NAME] COMMAND [ARGUMENTS]\n"
     "commands:\n"
-    "  play | pause | stop | next | prev\n"
+    "  play | pause | stop | next | prev   (or any other command of the player's table)\n"
     "  volume N          set the volume, 0-255\n"
     "  seek MS           jump to MS milliseconds into the playing file\n"
     "  add FILE...       append files (relative names are made full here)\n"
@@ -120,7 +105,7 @@ public:
     std::optional<LRESULT> Command(WORD id) const { return SendRaw(WM_COMMAND, id, 0); }
     std::optional<LRESULT> AddFile(const std::wstring &path) const {
         COPYDATASTRUCT data{};
-        data.dwData = code::kAddFileWide;
+        data.dwData = copydata::kAddFileWide;
         data.cbData = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
         data.lpData = const_cast<wchar_t *>(path.c_str());
         return SendRaw(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
@@ -146,16 +131,10 @@ private:
 class ProcessHandle {
 public:
     explicit ProcessHandle(DWORD pid) : handle_(OpenProcess(PROCESS_VM_READ, FALSE, pid)) {}
-    ~ProcessHandle() {
-        if (handle_)
-            CloseHandle(handle_);
-    }
-    ProcessHandle(const ProcessHandle &) = delete;
-    ProcessHandle &operator=(const ProcessHandle &) = delete;
-    HANDLE get() const { return handle_; }
+    HANDLE get() const { return handle_.Get(); }
 
 private:
-    HANDLE handle_;
+    velmor::KernelHandle handle_;
 };
 
 std::wstring Player::ReadString(LRESULT address, std::size_t maxChars) const {
@@ -291,7 +270,7 @@ std::optional<Status> ReadStatus(const Player &player) {
         const auto file = player.Send(code::kEntryFileWide, static_cast<WPARAM>(*current));
         if (!file)
             return std::nullopt;
-        s.file = player.ReadString(*file, kMaxPathChars);
+        s.file = player.ReadString(*file, kMaxEntryChars);
     }
     return s;
 }
@@ -365,12 +344,12 @@ std::variant<Request, int> Parse(const std::vector<std::wstring> &args) {
     const std::wstring &verb = args[0];
     const std::size_t extra = args.size() - 1;
     Request r;
-    for (const TransportRow &row : kTransport) {
-        if (verb != row.name)
-            continue;
+    const bool ascii = std::all_of(verb.begin(), verb.end(), [](wchar_t c) { return c < 0x80; });
+    const std::string name(verb.begin(), verb.end());
+    if (const velmor::CommandRow *row = ascii ? FindCommandByName(name) : nullptr) {
         if (extra != 0)
             return Usage(verb + L" takes no arguments");
-        r.command = row.command;
+        r.command = static_cast<WORD>(row->id);
         return r;
     }
     if (verb == L"status") {
@@ -430,7 +409,7 @@ int RunAdd(const Player &player, const std::vector<std::wstring> &files) {
     int result = kExitOk;
     for (const std::wstring &file : files) {
         const std::wstring path = FullPath(file);
-        if (path.empty() || path.size() > kMaxPathChars) {
+        if (path.empty() || path.size() > kMaxEntryChars) {
             Err(L"velmorctl: name too long for the playlist: " + file + L"\n");
             result = kExitRefused;
             continue;
@@ -479,7 +458,7 @@ int Run(const std::wstring &className, const std::vector<std::wstring> &args) {
 
 int wmain(int argc, wchar_t **argv) {
     try {
-        std::wstring className = kDefaultClass;
+        std::wstring className(velmor::kDefaultClassName.begin(), velmor::kDefaultClassName.end());
         std::vector<std::wstring> args;
         constexpr std::wstring_view kClassOption = L"--class=";
         for (int i = 1; i < argc; ++i) {

@@ -53,9 +53,9 @@ ReplacementFile::ReplacementFile(std::wstring target) : target_(std::move(target
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::wstring name = CandidateName(target_, NextNumber());
         // CREATE_NEW: an existing file (or link) of that name is never opened, only skipped.
-        handle_ = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ != INVALID_HANDLE_VALUE) {
+        handle_.Reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (handle_) {
             path_ = name;
             return;
         }
@@ -73,11 +73,11 @@ ReplacementFile::~ReplacementFile() {
 bool ReplacementFile::Write(const void *data, std::size_t bytes) {
     const auto *at = static_cast<const char *>(data);
     while (bytes > 0) {
-        if (handle_ == INVALID_HANDLE_VALUE)
+        if (!handle_)
             return false;
         const DWORD chunk = bytes > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes);
         DWORD written = 0;
-        if (!WriteFile(handle_, at, chunk, &written, nullptr) || written != chunk)
+        if (!WriteFile(handle_.Get(), at, chunk, &written, nullptr) || written != chunk)
             return false;
         at += chunk;
         bytes -= chunk;
@@ -86,11 +86,10 @@ bool ReplacementFile::Write(const void *data, std::size_t bytes) {
 }
 
 bool ReplacementFile::CloseHandle() {
-    if (handle_ == INVALID_HANDLE_VALUE)
+    if (!handle_)
         return true;
-    const bool flushed = FlushFileBuffers(handle_) != 0;
-    ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    const bool flushed = FlushFileBuffers(handle_.Get()) != 0;
+    handle_.Reset();
     return flushed;
 }
 
@@ -98,14 +97,13 @@ bool ReplacementFile::Commit() {
     if (!Valid() || committed_ || !CloseHandle())
         return false;
     // Written by name since the handle closed (the profile functions): flush that too.
-    const HANDLE reopened = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (reopened == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = FlushFileBuffers(reopened) != 0;
-    ::CloseHandle(reopened);
-    if (!flushed)
-        return false;
+    {
+        // Closed again before the replace, which needs the file free.
+        const FileHandle reopened(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!reopened || FlushFileBuffers(reopened.Get()) == 0)
+            return false;
+    }
     const DWORD attributes = GetFileAttributesW(target_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         // No target (yet): a plain rename, which fails rather than replace one that appeared.

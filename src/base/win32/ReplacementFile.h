@@ -3,6 +3,8 @@
 // step and keeps the target's attributes. Shared by the player and the plug-ins that write tags.
 #pragma once
 
+#include "base/win32/Handles.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -39,7 +41,7 @@ public:
 private:
     std::wstring target_;
     std::wstring path_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    FileHandle handle_;
     bool committed_ = false;
 };
 

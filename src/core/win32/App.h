@@ -69,7 +69,7 @@ struct App {
     std::u16string remaining; // the entries to open
     std::u16string restartSwitches; // CommandLineResult::restartSwitches
     AppPaths paths;
-    HANDLE instanceEvent = nullptr; // kept open for the process lifetime when we created it
+    KernelHandle instanceEvent; // kept open for the process lifetime when we created it
 
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<FileSystem> fs;
@@ -87,7 +87,7 @@ struct App {
 
     // ---- UI thread ----
     DWORD uiThreadId = 0;
-    HANDLE uiThread = nullptr; // duplicated handle: target of queued procedure calls
+    KernelHandle uiThread; // duplicated handle: target of queued procedure calls
     std::unique_ptr<ResourceModule> resources;
     std::array<HACCEL, kAccelCount> accelerators{};
     UINT taskbarCreatedMessage = 0;

@@ -15,9 +15,11 @@ void AppServices::Create() {
     std::u16string cwd = app_.paths.initialCwd;
     if (cwd.empty())
         cwd = app_.config->Wide(Key::cwd);
-    services_.Create({*app_.config, *applicationHost_, *languageResources_,
-                      {AnsiToWide(app_.paths.programDir), AnsiToWide(app_.paths.iniDir),
-                       std::move(cwd)}});
+    services_.Create(
+        {*app_.config,
+         *applicationHost_,
+         *languageResources_,
+         {AnsiToWide(app_.paths.programDir), AnsiToWide(app_.paths.iniDir), std::move(cwd)}});
 }
 
 void AppServices::Destroy() {
@@ -49,8 +51,7 @@ PluginHostContext HostContext(App &app, BuiltinServices &services) {
 
 } // namespace
 
-AppPlugins::AppPlugins(App &app, BuiltinServices &services)
-    : host_(HostContext(app, services)) {}
+AppPlugins::AppPlugins(App &app, BuiltinServices &services) : host_(HostContext(app, services)) {}
 
 void InstallAudioPart(App &app) {
     auto audio = std::make_unique<AppAudio>(AudioContext{

@@ -15,13 +15,13 @@ constexpr UINT_PTR kPlaybackTimerId = 0x7650;
 } // namespace
 
 AppPlayer::AppPlayer(App &app) : app_(app) {
-    PlayerContext context{*app.config,
-                          *app.ini,
-                          *app.fs,
-                          *this,
-                          {app.paths.defaultPlaylistM3u8, app.paths.defaultPlaylistM3u,
-                           app.paths.playlistBaseDir},
-                          {GetTickCount(), GetCurrentProcessId()}};
+    PlayerContext context{
+        *app.config,
+        *app.ini,
+        *app.fs,
+        *this,
+        {app.paths.defaultPlaylistM3u8, app.paths.defaultPlaylistM3u, app.paths.playlistBaseDir},
+        {GetTickCount(), GetCurrentProcessId()}};
     player_ = std::make_unique<Player>(context);
 }
 
@@ -45,7 +45,7 @@ void AppPlayer::StartPlaybackControl() {
     player_->StartPlaybackControl(*backend_, *this, seams_);
     if (app_.audio)
         app_.audio->Attach(*player_, *backend_);
-    streamInfo_.emplace(*player_->Controller());
+    streamInfo_ = InstallStreamInfoSink(*player_->Controller());
     // File information about the file now playing falls back on its module, and decoding by
     // playing is refused for that module: playing it for someone else would end the user's.
     if (ExtendedInfoHost *info = host.ExtendedInfo())
@@ -103,9 +103,8 @@ bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16st
     if (!module)
         return false;
     int length = -1;
-    inputs->GetFileInfo(*module,
-                        current ? std::nullopt : std::optional<std::u16string_view>(path), &title,
-                        &length);
+    inputs->GetFileInfo(*module, current ? std::nullopt : std::optional<std::u16string_view>(path),
+                        &title, &length);
     lengthMs = length;
     return true;
 }

@@ -59,7 +59,7 @@ private:
     std::unique_ptr<Player> player_;
     std::unique_ptr<Win32PlaybackBackend> backend_;
     PlaybackSeams seams_;
-    std::optional<StreamInfoRegistration> streamInfo_;
+    std::optional<StreamInfoInstallation> streamInfo_;
     bool timerRunning_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The sound path's part of start-up and shutdown, and the vis export routines.
 #include "core/win32/AudioStartup.h"
 
+#include "base/CallbackSlot.h"
 #include "config/ConfigStore.h"
 #include "platform/CodePage.h"
 #include "host/win32/DspPlugins.h"
@@ -12,46 +13,33 @@
 
 #include <algorithm>
 #include <optional>
-#include <shared_mutex>
 
 namespace velmor {
 namespace {
 
 // The routines of codes 800/801 are plain C functions without context: they reach the player's
 // sound path through this slot while playback control exists.
-struct ExportSlot {
-    std::shared_mutex lock;
-    PlayerAudio *audio = nullptr;
-    std::uint8_t frame[VELMOR_VIS_FRAME_BYTES] = {}; // what routine 0 points to
-};
-
-ExportSlot &Exports() {
-    static ExportSlot slot;
+CallbackSlot<PlayerAudio> &Exports() {
+    static CallbackSlot<PlayerAudio> slot;
     return slot;
 }
+// What routine 0 points to; its callers read it after the call (the next call overwrites it).
+std::uint8_t g_exportedFrame[VELMOR_VIS_FRAME_BYTES];
 
 static_assert(VELMOR_VIS_FRAME_BYTES == kAnalyzerFrameBytes);
 
 void FillFrame(std::uint8_t *frame) {
-    ExportSlot &slot = Exports();
-    const std::shared_lock reading(slot.lock);
-    if (slot.audio)
-        slot.audio->ExportFrame(frame);
-    else
-        std::fill(frame, frame + kAnalyzerFrameBytes, std::uint8_t{0});
+    std::fill(frame, frame + kAnalyzerFrameBytes, std::uint8_t{0});
+    Exports().With([&](PlayerAudio &audio) { audio.ExportFrame(frame); });
 }
 
 const std::uint8_t *VELMOR_CDECL ExportedFrame() noexcept {
-    std::uint8_t *frame = Exports().frame;
-    FillFrame(frame);
-    return frame;
+    FillFrame(g_exportedFrame);
+    return g_exportedFrame;
 }
 
 void VELMOR_CDECL ExportedMode(std::int32_t on) noexcept {
-    ExportSlot &slot = Exports();
-    const std::shared_lock reading(slot.lock);
-    if (slot.audio)
-        slot.audio->SetExportMode(on != 0);
+    Exports().With([&](PlayerAudio &audio) { audio.SetExportMode(on != 0); });
 }
 
 void VELMOR_CDECL ExportedFill(std::uint8_t *frame) noexcept {
@@ -60,9 +48,7 @@ void VELMOR_CDECL ExportedFill(std::uint8_t *frame) noexcept {
 }
 
 std::int32_t VELMOR_CDECL ExportedLevel(std::int32_t channel) noexcept {
-    ExportSlot &slot = Exports();
-    const std::shared_lock reading(slot.lock);
-    return slot.audio ? slot.audio->Level(channel) : -1;
+    return Exports().With(-1, [&](PlayerAudio &audio) { return audio.Level(channel); });
 }
 
 constexpr VelmorVisDataFunction kFrameRoutine = ExportedFrame;
@@ -95,7 +81,9 @@ std::intptr_t AppAudio::LevelExport(std::uintptr_t which) {
 
 struct AppAudio::Parts {
     AnalyzerThread analyzer;
-    std::optional<AudioCallbacksRegistration> callbacks;
+    std::optional<AudioChainInstallation> chainCallbacks;
+    std::optional<VisDataInstallation> visCallbacks;
+    std::optional<CallbackSlot<PlayerAudio>::Installation> exports;
     std::unique_ptr<DspPluginHost> dsp;
     std::unique_ptr<VisPluginHost> vis;
 };
@@ -147,14 +135,11 @@ void AppAudio::Attach(Player &player, PlayingModule &module) {
         [&audio] { return audio.PlayState(); },
         [&audio](int mode) { audio.SetAnalyzerMode(mode); },
     });
-    parts_->callbacks.emplace(audio.Chain(), audio.Vis());
+    parts_->chainCallbacks = InstallAudioChain(audio.Chain());
+    parts_->visCallbacks = InstallVisData(audio.Vis());
     audio.SetPlayingModule(&module);
     audio.SetPlugins(this);
-    {
-        ExportSlot &slot = Exports();
-        const std::unique_lock writing(slot.lock);
-        slot.audio = &audio;
-    }
+    parts_->exports = Exports().TryInstall(audio);
     parts_->analyzer.Attach(&audio.TheAnalyzer());
     // The configured DSP module loads with the main window, so the first block of the first
     // playback already passes through it.
@@ -166,14 +151,11 @@ void AppAudio::Detach() {
         return;
     PlayerAudio &audio = player_->Audio();
     parts_->analyzer.Attach(nullptr);
-    {
-        ExportSlot &slot = Exports();
-        const std::unique_lock writing(slot.lock);
-        slot.audio = nullptr;
-    }
+    parts_->exports.reset();
     StopChain();
     // Waits out a callback still inside the chain or the vis data.
-    parts_->callbacks.reset();
+    parts_->chainCallbacks.reset();
+    parts_->visCallbacks.reset();
     audio.SetPlugins(nullptr);
     audio.SetPlayingModule(nullptr);
     parts_->vis.reset();

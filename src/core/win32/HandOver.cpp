@@ -1,6 +1,7 @@
 // Hand-over of a start's command text to the running player, and its local counterpart.
 #include "core/win32/HandOver.h"
 
+#include "base/win32/Handles.h"
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "core/PackageInstall.h"
@@ -42,23 +43,17 @@ private:
 class Semaphore {
 public:
     explicit Semaphore(const std::wstring &name) {
-        handle_ = CreateSemaphoreW(nullptr, 0, kBurstMaxCount, name.c_str());
+        handle_.Reset(CreateSemaphoreW(nullptr, 0, kBurstMaxCount, name.c_str()));
         existed_ = handle_ && GetLastError() == ERROR_ALREADY_EXISTS;
     }
-    ~Semaphore() {
-        if (handle_)
-            CloseHandle(handle_);
-    }
-    Semaphore(const Semaphore &) = delete;
-    Semaphore &operator=(const Semaphore &) = delete;
 
-    bool Valid() const { return handle_ != nullptr; }
+    bool Valid() const { return handle_.Valid(); }
     bool Existed() const { return existed_; }
-    void Release() { ReleaseSemaphore(handle_, 1, nullptr); }
-    bool Wait(DWORD ms) { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
+    void Release() { ReleaseSemaphore(handle_.Get(), 1, nullptr); }
+    bool Wait(DWORD ms) { return WaitForSingleObject(handle_.Get(), ms) == WAIT_OBJECT_0; }
 
 private:
-    HANDLE handle_ = nullptr;
+    KernelHandle handle_;
     bool existed_ = false;
 };
 

@@ -47,17 +47,17 @@ ProbeResult InstanceProbe(const ProbeRequest &request) {
     const std::wstring eventName = EventName(request.className);
     const bool skipSearch = request.newInstance || (request.multipleInstances && request.noEntries);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+        KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
         if (!event || GetLastError() != ERROR_ALREADY_EXISTS)
-            return ProbeResult{nullptr, event};
-        CloseHandle(event);
+            return ProbeResult{nullptr, std::move(event)};
+        event.Reset();
         if (skipSearch)
             continue;
         for (int pass = 0; pass < kPasses; ++pass) {
             HWND found = nullptr;
             switch (SearchPass(request, found)) {
             case PassOutcome::Found:
-                return ProbeResult{found, nullptr};
+                return ProbeResult{found, {}};
             case PassOutcome::Unresponsive:
                 return ProbeResult{};
             case PassOutcome::NotFound:
@@ -70,10 +70,8 @@ ProbeResult InstanceProbe(const ProbeRequest &request) {
 }
 
 HWND FindRunningPlayer(const std::wstring &className, HWND ownWindow) {
-    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, EventName(className).c_str());
-    if (!event)
+    if (!KernelHandle(OpenEventW(SYNCHRONIZE, FALSE, EventName(className).c_str())))
         return nullptr;
-    CloseHandle(event);
     HWND window = nullptr;
     while ((window = FindWindowExW(nullptr, window, className.c_str(), nullptr))) {
         if (window != ownWindow)

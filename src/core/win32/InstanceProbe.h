@@ -2,6 +2,8 @@
 // first instance by creating the instance event.
 #pragma once
 
+#include "base/win32/Handles.h"
+
 #include <windows.h>
 
 #include <string>
@@ -20,8 +22,8 @@ struct ProbeResult {
     // The running player's main window, or null when this start becomes a player.
     HWND player = nullptr;
     // The instance event when this start created it (the first instance keeps it open for the
-    // process lifetime); null otherwise. Never set together with player.
-    HANDLE instanceEvent = nullptr;
+    // process lifetime); empty otherwise. Never set together with player.
+    KernelHandle instanceEvent;
 };
 
 // First thread. Up to 21 attempts, each testing the event and then searching up to 40 passes

@@ -83,14 +83,14 @@ void DerivePaths(App &app, const PathsIniValues &pathsIni, const PathOverrides &
 
 // The first thread owns no window; it only passes on messages that arrive for it and lets
 // queued procedure calls run.
-int WaitForUiThread(HANDLE thread) {
+int WaitForUiThread(const KernelHandle &thread) {
+    const HANDLE waited = thread.Get();
     for (;;) {
-        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT,
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &waited, INFINITE, QS_ALLINPUT,
                                                        MWMO_INPUTAVAILABLE | MWMO_ALERTABLE);
         if (woke == WAIT_OBJECT_0) {
             DWORD code = 0;
-            GetExitCodeThread(thread, &code);
-            CloseHandle(thread);
+            GetExitCodeThread(waited, &code);
             return static_cast<int>(code);
         }
         if (woke == WAIT_OBJECT_0 + 1) {
@@ -148,14 +148,14 @@ int Run(HINSTANCE instance, int showCommand) {
         probe.newInstance = app.options.newInstance;
         probe.multipleInstances = app.config->Int(Key::minst) != 0;
         probe.noEntries = app.remaining.empty();
-        const ProbeResult found = InstanceProbe(probe);
-        app.instanceEvent = found.instanceEvent;
+        ProbeResult found = InstanceProbe(probe);
+        app.instanceEvent = std::move(found.instanceEvent);
         if (found.player)
             return HandOver(app, found.player);
     }
     // This player: the UI thread does the rest, the first thread waits for it.
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    HANDLE thread = CreateThread(nullptr, 0, UiThreadEntry, &app, 0, nullptr);
+    const KernelHandle thread(CreateThread(nullptr, 0, UiThreadEntry, &app, 0, nullptr));
     if (!thread)
         return 0;
     return WaitForUiThread(thread);

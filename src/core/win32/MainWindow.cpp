@@ -12,7 +12,6 @@
 namespace velmor {
 namespace {
 
-constexpr wchar_t kMainTitle[] = L"Velmor";
 constexpr int kEqualizerTitleString = 6;
 constexpr int kPlaylistTitleString = 7;
 
@@ -149,7 +148,7 @@ bool MainWindow::Create() {
         return false;
     const int x = app_.config ? app_.config->Int(Key::wx) : 0;
     const int y = app_.config ? app_.config->Int(Key::wy) : 0;
-    hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, className.c_str(), kMainTitle,
+    hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, className.c_str(), W(kProductName).c_str(),
                             WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0, nullptr, nullptr,
                             app_.instance, this);
     if (hwnd_) {

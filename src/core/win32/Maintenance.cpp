@@ -4,6 +4,7 @@
 #include "core/win32/App.h"
 #include "core/win32/InstanceProbe.h"
 #include "platform/win32/WideText.h"
+#include "base/win32/Handles.h"
 #include "platform/CodePage.h"
 
 namespace velmor {
@@ -51,17 +52,16 @@ int ClosePlayer(App &app, bool kill) {
         return 0;
     DWORD processId = 0;
     GetWindowThreadProcessId(player, &processId);
-    HANDLE process = processId
-                         ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE,
-                                       FALSE, processId)
-                         : nullptr;
+    const KernelHandle process(
+        processId ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
+                                processId)
+                  : nullptr);
     if (!process)
         return 0;
-    if (WaitForSingleObject(process, kKillGraceMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process, 0);
-        WaitForSingleObject(process, kKillAfterTerminateMs);
+    if (WaitForSingleObject(process.Get(), kKillGraceMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.Get(), 0);
+        WaitForSingleObject(process.Get(), kKillAfterTerminateMs);
     }
-    CloseHandle(process);
     return 0;
 }
 

@@ -58,19 +58,17 @@ void ResourceModule::LoadLanguagePack(ProfileFile &ini, FileSystem &fs,
         std::u16string identifier = LoadStringFrom(module, kLanguageIdString);
         if (identifier.size() > kIdentifierMax)
             identifier.resize(kIdentifierMax);
-        libraries_.push_back({extracted.name, module});
+        libraries_.push_back({extracted.name, LibraryHandle(module)});
         infos.push_back({extracted.name, std::move(identifier)});
     }
     const std::optional<std::size_t> chosen =
         ChooseResourceLibrary(infos, kProgramLanguageId, programFileName);
     if (chosen)
-        current_ = reinterpret_cast<HINSTANCE>(libraries_[*chosen].module);
+        current_ = reinterpret_cast<HINSTANCE>(libraries_[*chosen].module.Get());
 }
 
 void ResourceModule::Unload() {
     current_ = program_;
-    for (Library &library : libraries_)
-        FreeLibrary(library.module);
     libraries_.clear();
 }
 

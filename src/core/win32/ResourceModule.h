@@ -2,6 +2,7 @@
 // resource library when one serves, else the program module.
 #pragma once
 
+#include "base/win32/Handles.h"
 #include "core/PackageInstall.h"
 
 #include <windows.h>
@@ -54,7 +55,7 @@ public:
 private:
     struct Library {
         std::u16string name;
-        HMODULE module = nullptr;
+        LibraryHandle module;
     };
 
     HINSTANCE program_;

@@ -6,7 +6,6 @@
 #include "core/win32/App.h"
 #include "core/win32/AppParts.h"
 #include "platform/CodePage.h"
-#include "services/RandomNumberApi.h"
 
 namespace velmor {
 namespace {
@@ -44,8 +43,11 @@ AppSkin::~AppSkin() {
 bool AppSkin::ChooseRandomSkinName() {
     if (!app_.config || app_.config->Int(Key::randskin) == 0 || !app_.fs)
         return false;
+    RandomSource *random = app_.services ? app_.services->Services().Random() : nullptr;
+    if (!random)
+        return false;
     const std::vector<DirectoryEntry> entries = app_.fs->List(app_.paths.skinDir, u"*");
-    const std::uint32_t random31 = ProcessRandom().Next32() >> 1;
+    const std::uint32_t random31 = random->Next32() >> 1;
     app_.config->SetWide(Key::skin, ChooseRandomSkin(entries, random31));
     return true;
 }

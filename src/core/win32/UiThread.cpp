@@ -61,8 +61,9 @@ bool StartProcess(const std::wstring &commandLine, WORD showCommand) {
     if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // The new process runs on by itself; its handles are not needed.
+    const KernelHandle thread(process.hThread);
+    const KernelHandle started(process.hProcess);
     return true;
 }
 
@@ -152,8 +153,10 @@ std::optional<int> BringUp(App &app) {
     if (!app.resources)
         app.resources = std::make_unique<ResourceModule>(app.instance);
     app.uiThreadId = GetCurrentThreadId();
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &app.uiThread, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
+    HANDLE self = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS))
+        app.uiThread.Reset(self);
     parts.windows->InitFrames();
     CoInitialize(nullptr);
     parts.services->Create();
@@ -265,11 +268,8 @@ std::optional<int> BringUp(App &app) {
         app.accelerators[row.slot] = app.resources->Accelerators(row.id);
     app.ole = SUCCEEDED(OleInitialize(nullptr));
     parts.shell->RegisterDropTargetsAndClassObjects();
-    // Holding both Ctrl keys starts without general-purpose plug-ins.
-    const bool bothCtrlHeld =
-        (GetAsyncKeyState(VK_LCONTROL) & 0x8000) && (GetAsyncKeyState(VK_RCONTROL) & 0x8000);
-    if (!bothCtrlHeld)
-        parts.plugins->LoadGeneralPlugins();
+    // Holding both Ctrl keys starts without general-purpose plug-ins (the host checks).
+    parts.plugins->LoadGeneralPlugins();
     parts.windows->AdjustVideoMenu();
     parts.windows->SetUpMainWindowShape();
     ApplyPriority(app);

@@ -2,17 +2,12 @@
 #include "core/win32/Win32ApplicationHost.h"
 
 #include "core/win32/App.h"
+#include "ipc/MessageCodes.h"
 #include "velmor/ServiceApis.h"
 
 #include <algorithm>
 
 namespace velmor {
-namespace {
-
-constexpr LPARAM kMayCloseCode = 649;
-
-} // namespace
-
 bool Win32ApplicationHost::ProcessorAdapter::ProcessMessage(MSG &msg) noexcept {
     uint8_t consumed = 0;
     if (!DispatchInto(processor_, VELMOR_PROCESSOR_MESSAGE, &consumed, &msg))
@@ -31,7 +26,7 @@ HWND Win32ApplicationHost::MainWindowHandle() const {
 
 void *Win32ApplicationHost::DuplicateUiThread() {
     HANDLE copy = nullptr;
-    const HANDLE source = app_.uiThread ? app_.uiThread : GetCurrentThread();
+    const HANDLE source = app_.uiThread ? app_.uiThread.Get() : GetCurrentThread();
     if (!DuplicateHandle(GetCurrentProcess(), source, GetCurrentProcess(), &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS))
         return nullptr;
@@ -48,7 +43,7 @@ const char16_t *Win32ApplicationHost::CommandLine() {
 
 bool Win32ApplicationHost::MayClose() {
     const HWND main = MainWindowHandle();
-    return main != nullptr && SendMessageW(main, WM_USER, 0, kMayCloseCode) != 0;
+    return main != nullptr && SendMessageW(main, WM_USER, 0, code::kMayClose) != 0;
 }
 
 void Win32ApplicationHost::Close() {

@@ -2,6 +2,7 @@
 #include "core/win32/Win32LanguageResources.h"
 
 #include "core/win32/App.h"
+#include "platform/win32/FileSystemWin32.h"
 
 namespace velmor {
 namespace {
@@ -24,10 +25,7 @@ std::optional<std::u16string> LoadText(HMODULE module, UINT id) {
 
 } // namespace
 
-Win32LanguageResources::~Win32LanguageResources() {
-    for (const LanguageLibrary &library : libraries_)
-        FreeLibrary(static_cast<HMODULE>(library.module));
-}
+Win32LanguageResources::~Win32LanguageResources() = default;
 
 void Win32LanguageResources::EnsurePackLoaded() {
     if (scanned_)
@@ -37,19 +35,14 @@ void Win32LanguageResources::EnsurePackLoaded() {
     const std::u16string &dir = app_.paths.langScratch;
     if (dir.empty())
         return;
-    std::u16string pattern = dir;
-    if (pattern.back() != u'\\')
-        pattern += u'\\';
-    const std::u16string base = pattern;
-    pattern += u"*.lng";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(W(pattern.c_str()), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    std::u16string base = dir;
+    if (base.back() != u'\\')
+        base += u'\\';
+    for (const DirectoryEntry &entry :
+         ListDirectoryWin32(dir, u"*.lng").value_or(std::vector<DirectoryEntry>{})) {
+        if (entry.directory)
             continue;
-        const std::u16string name(reinterpret_cast<const char16_t *>(found.cFileName));
+        const std::u16string &name = entry.name;
         const std::u16string path = base + name;
         HMODULE module = LoadLibraryExW(W(path.c_str()), nullptr,
                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -58,9 +51,9 @@ void Win32LanguageResources::EnsurePackLoaded() {
         std::u16string identifier = LoadText(module, kIdentifierString).value_or(u"");
         if (identifier.size() > 38)
             identifier.resize(38);
+        owned_.emplace_back(module);
         libraries_.push_back({module, name, std::move(identifier)});
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    }
 }
 
 std::span<const LanguageLibrary> Win32LanguageResources::Libraries() {

@@ -2,6 +2,7 @@
 // modules, and the language pack's libraries found in its unpack directory.
 #pragma once
 
+#include "base/win32/Handles.h"
 #include "services/LanguageApi.h"
 
 #include <vector>
@@ -37,6 +38,7 @@ private:
     App &app_;
     bool scanned_ = false;
     std::vector<LanguageLibrary> libraries_;
+    std::vector<LibraryHandle> owned_; // the same libraries, freed with the object
 };
 
 } // namespace velmor

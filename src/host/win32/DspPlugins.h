@@ -6,7 +6,7 @@
 
 #include "host/win32/FaultGuard.h"
 #include "playback/AudioChain.h"
-#include "platform/win32/Handles.h"
+#include "base/win32/Handles.h"
 #include "velmor/DspModule.h"
 
 #include <windows.h>

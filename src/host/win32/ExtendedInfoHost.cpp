@@ -3,6 +3,7 @@
 #include "host/win32/ExtendedInfoHost.h"
 
 #include "base/Text.h"
+#include "base/ThreadSafety.h"
 #include "platform/win32/WideText.h"
 #include "platform/AnsiPath.h"
 #include "platform/win32/FileSystemWin32.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace velmor {
@@ -80,11 +80,11 @@ public:
     explicit InputInfoPort(InputPluginHost &inputs) : inputs_(inputs) {}
 
     void SetQuery(NowPlayingQuery query) {
-        std::lock_guard guard(queryLock_);
+        MutexLock guard(queryLock_);
         query_ = std::move(query);
     }
     NowPlaying Playing() {
-        std::lock_guard guard(queryLock_);
+        MutexLock guard(queryLock_);
         return query_ ? query_() : NowPlaying{};
     }
 
@@ -160,8 +160,8 @@ private:
     }
 
     InputPluginHost &inputs_;
-    std::mutex queryLock_;
-    NowPlayingQuery query_;
+    Mutex queryLock_;
+    NowPlayingQuery query_ VELMOR_GUARDED_BY(queryLock_);
 };
 
 // ---- decoding ----

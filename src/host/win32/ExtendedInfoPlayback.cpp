@@ -2,6 +2,10 @@
 // end-of-track message, and the reader that hands the caller's buffers to the decoding thread.
 #include "host/win32/ExtendedInfoPlayback.h"
 
+#include "base/CallbackSlot.h"
+#include "base/ThreadSafety.h"
+#include "base/win32/Handles.h"
+
 #include "config/ConfigStore.h"
 #include "host/win32/FaultGuard.h"
 #include "host/win32/InputPlugins.h"
@@ -11,13 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace velmor {
 namespace {
 
-constexpr UINT kEndOfTrackMessage = WM_USER + 2;
+constexpr UINT kEndOfTrackMessage = VELMOR_END_OF_TRACK_MESSAGE;
 constexpr int kOpenWaits = 5000; // of one millisecond each
 constexpr int32_t kWaitingRoom = 65536;
 // A module that delivers nothing for this long is taken as stuck: the read fails.
@@ -26,8 +29,12 @@ constexpr wchar_t kWatcherClass[] = L"VelmorDecodeWatcher";
 
 class PlaybackReader;
 
-// The one reader the sink serves; set while a decode by playing runs.
-std::atomic<PlaybackReader *> g_reader{nullptr};
+// The one reader the sink serves, while a decode by playing runs: the sink's entries are plain
+// C callbacks without a context.
+CallbackSlot<PlaybackReader> &Reader() {
+    static CallbackSlot<PlaybackReader> slot;
+    return slot;
+}
 
 // Runs a message-only window on a thread of its own, so the end-of-track message arrives
 // whichever thread reads.
@@ -40,23 +47,21 @@ public:
         if (thread_) {
             if (window_)
                 PostMessageW(window_, WM_CLOSE, 0, 0);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
+            WaitForSingleObject(thread_.Get(), INFINITE);
         }
-        if (ready_)
-            CloseHandle(ready_);
     }
 
-    // ended is signalled when the message arrives.
+    // ended (the caller's, which must outlive the watcher) is signalled when the message
+    // arrives.
     [[nodiscard]] bool Start(HANDLE ended) {
         ended_ = ended;
-        ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ready_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!ready_)
             return false;
-        thread_ = CreateThread(nullptr, 0, &EndWatcher::Entry, this, 0, nullptr);
+        thread_.Reset(CreateThread(nullptr, 0, &EndWatcher::Entry, this, 0, nullptr));
         if (!thread_)
             return false;
-        WaitForSingleObject(ready_, INFINITE);
+        WaitForSingleObject(ready_.Get(), INFINITE);
         return window_ != nullptr;
     }
     HWND Window() const { return window_; }
@@ -92,7 +97,7 @@ private:
                                         wc.hInstance, nullptr);
         if (self->window_)
             SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        SetEvent(self->ready_);
+        SetEvent(self->ready_.Get());
         if (!self->window_)
             return 0;
         MSG msg;
@@ -101,9 +106,9 @@ private:
         return 0;
     }
 
-    HANDLE thread_ = nullptr;
-    HANDLE ready_ = nullptr;
-    HANDLE ended_ = nullptr;
+    KernelHandle thread_;
+    KernelHandle ready_;
+    HANDLE ended_ = nullptr; // the reader's
     HWND window_ = nullptr;
     std::atomic<bool> ended_flag_{false};
 };
@@ -121,17 +126,23 @@ public:
     PlaybackReader(const PlaybackReader &) = delete;
     PlaybackReader &operator=(const PlaybackReader &) = delete;
 
+    // The sink serves this reader until it is gone; false while another reader has it.
+    [[nodiscard]] bool TakeSink() {
+        sink_ = Reader().TryInstall(*this);
+        return sink_.has_value();
+    }
+
     // ---- the sink's side, on the module's threads ----
     int32_t SinkOpen(int32_t rate, int32_t channels, int32_t bits) {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         format_ = {bits, channels, rate, false};
-        SetEvent(opened_);
+        SetEvent(opened_.Get());
         return 0;
     }
     int32_t SinkWrite(const void *data, int32_t bytes) {
         if (bytes <= 0 || data == nullptr)
             return 0;
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         if (target_ == nullptr)
             return 1; // nobody waits: the module tries again after canWrite
         const auto *p = static_cast<const uint8_t *>(data);
@@ -140,31 +151,31 @@ public:
         filled_ += n;
         carry_.insert(carry_.end(), p + n, p + bytes);
         written_ += bytes;
-        SetEvent(delivered_);
+        SetEvent(delivered_.Get());
         return 0;
     }
     int32_t SinkCanWrite() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         return target_ != nullptr && carry_.empty() ? kWaitingRoom : 0;
     }
     int32_t SinkWrittenMs() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         const int64_t rate = ByteRate(format_);
         return rate ? static_cast<int32_t>(std::min<int64_t>(written_ * 1000 / rate, INT32_MAX))
                     : 0;
     }
     void SinkFlush() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         carry_.clear();
     }
 
     // ---- the caller's side ----
     [[nodiscard]] bool Start(std::u16string_view path, const VelmorDecodeRequest &request,
                              const PcmFormat &wanted) {
-        opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        delivered_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        ended_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!opened_ || !delivered_ || !ended_ || !watcher_.Start(ended_))
+        opened_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        delivered_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        ended_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!opened_ || !delivered_ || !ended_ || !watcher_.Start(ended_.Get()))
             return false;
         if (config_) {
             saved_ = {config_->Int(Key::audio_bits), config_->Int(Key::audio_surround),
@@ -185,8 +196,9 @@ public:
         if (!RunGuarded([&] { played = inputs_.Play(module_, path); }) || played != 0)
             return false;
         playing_ = true;
+        const HANDLE opened = opened_.Get();
         for (int i = 0; i < kOpenWaits; ++i) {
-            if (MsgWaitForMultipleObjects(1, &opened_, FALSE, 1, QS_ALLINPUT) == WAIT_OBJECT_0)
+            if (MsgWaitForMultipleObjects(1, &opened, FALSE, 1, QS_ALLINPUT) == WAIT_OBJECT_0)
                 return true;
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -194,10 +206,10 @@ public:
                 DispatchMessageW(&msg);
             }
         }
-        return WaitForSingleObject(opened_, 0) == WAIT_OBJECT_0;
+        return WaitForSingleObject(opened, 0) == WAIT_OBJECT_0;
     }
     PcmFormat Format() {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         return format_;
     }
 
@@ -205,7 +217,7 @@ public:
         if (bytes <= 0)
             return 0;
         {
-            std::lock_guard guard(lock_);
+            MutexLock guard(lock_);
             if (!carry_.empty()) {
                 const auto n = static_cast<std::size_t>(
                     std::min<int64_t>(bytes, static_cast<int64_t>(carry_.size())));
@@ -219,9 +231,9 @@ public:
             room_ = bytes;
             filled_ = 0;
         }
-        const HANDLE waits[] = {delivered_, ended_};
+        const HANDLE waits[] = {delivered_.Get(), ended_.Get()};
         const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kStallMs);
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         const int32_t got = filled_;
         target_ = nullptr;
         if (woke == WAIT_TIMEOUT && got == 0 && error)
@@ -247,20 +259,15 @@ private:
             config_->SetInt(Key::audio_mono, saved_.mono);
             config_->SetInt(Key::replaygain, saved_.replaygain);
         }
-        for (HANDLE h : {opened_, delivered_, ended_})
-            if (h)
-                CloseHandle(h);
-        PlaybackReader *self = this;
-        g_reader.compare_exchange_strong(self, nullptr);
     }
 
     InputPluginHost &inputs_;
     ConfigStore *config_;
     InputModule &module_;
-    EndWatcher watcher_;
-    HANDLE opened_ = nullptr;
-    HANDLE delivered_ = nullptr;
-    HANDLE ended_ = nullptr;
+    KernelHandle opened_;
+    KernelHandle delivered_;
+    KernelHandle ended_;
+    EndWatcher watcher_; // after ended_, which its thread signals: it ends first
     SavedSettings saved_;
     bool changedSettings_ = false;
     OutputModule *savedOutput_ = nullptr;
@@ -268,34 +275,33 @@ private:
     bool swapped_ = false;
     bool playing_ = false;
 
-    std::mutex lock_;
-    PcmFormat format_;
-    uint8_t *target_ = nullptr;
-    int32_t room_ = 0;
-    int32_t filled_ = 0;
-    std::vector<uint8_t> carry_;
-    int64_t written_ = 0;
+    Mutex lock_;
+    PcmFormat format_ VELMOR_GUARDED_BY(lock_);
+    uint8_t *target_ VELMOR_GUARDED_BY(lock_) = nullptr;
+    int32_t room_ VELMOR_GUARDED_BY(lock_) = 0;
+    int32_t filled_ VELMOR_GUARDED_BY(lock_) = 0;
+    std::vector<uint8_t> carry_ VELMOR_GUARDED_BY(lock_);
+    int64_t written_ VELMOR_GUARDED_BY(lock_) = 0;
+    // Last, so it ends first: no sink call is inside the reader once the rest goes.
+    std::optional<CallbackSlot<PlaybackReader>::Installation> sink_;
 };
 
 // ---- the sink record: every entry forwards to the current reader ----
 
 int32_t VELMOR_CDECL SinkOpen(int32_t rate, int32_t channels, int32_t bits, int32_t,
                               int32_t) noexcept {
-    PlaybackReader *r = g_reader.load();
-    return r ? r->SinkOpen(rate, channels, bits) : -1;
+    return Reader().With(-1, [&](PlaybackReader &r) { return r.SinkOpen(rate, channels, bits); });
 }
 void VELMOR_CDECL SinkClose() noexcept {}
 int32_t VELMOR_CDECL SinkWrite(const void *data, int32_t bytes) noexcept {
-    PlaybackReader *r = g_reader.load();
     try {
-        return r ? r->SinkWrite(data, bytes) : 1;
+        return Reader().With(1, [&](PlaybackReader &r) { return r.SinkWrite(data, bytes); });
     } catch (...) {
         return 1;
     }
 }
 int32_t VELMOR_CDECL SinkCanWrite() noexcept {
-    PlaybackReader *r = g_reader.load();
-    return r ? r->SinkCanWrite() : 0;
+    return Reader().With(0, [](PlaybackReader &r) { return r.SinkCanWrite(); });
 }
 // Nothing is ever buffered: the module may end as soon as it has written everything.
 int32_t VELMOR_CDECL SinkIsPlaying() noexcept {
@@ -307,12 +313,10 @@ int32_t VELMOR_CDECL SinkPause(int32_t) noexcept {
 void VELMOR_CDECL SinkSetVolume(int32_t) noexcept {}
 void VELMOR_CDECL SinkSetPan(int32_t) noexcept {}
 void VELMOR_CDECL SinkFlush(int32_t) noexcept {
-    if (PlaybackReader *r = g_reader.load())
-        r->SinkFlush();
+    Reader().With([](PlaybackReader &r) { r.SinkFlush(); });
 }
 int32_t VELMOR_CDECL SinkTime() noexcept {
-    PlaybackReader *r = g_reader.load();
-    return r ? r->SinkWrittenMs() : 0;
+    return Reader().With(0, [](PlaybackReader &r) { return r.SinkWrittenMs(); });
 }
 void VELMOR_CDECL SinkNoWindow(VelmorWindow) noexcept {}
 void VELMOR_CDECL SinkNothing() noexcept {}
@@ -355,10 +359,9 @@ std::unique_ptr<PcmReader> OpenByPlaying(InputPluginHost &inputs, ConfigStore *c
         return nullptr;
     }
     auto reader = std::make_unique<PlaybackReader>(inputs, config, module);
-    PlaybackReader *none = nullptr;
-    if (!g_reader.compare_exchange_strong(none, reader.get())) {
+    if (!reader->TakeSink()) {
         request.result = VELMOR_DECODE_OPEN_FAILED; // the one sink is in use
-        return nullptr; // never started: its destruction undoes nothing and leaves the slot
+        return nullptr; // never started: its destruction undoes nothing
     }
     // Until the sink reports, the wanted format is the request's own.
     const PcmFormat wanted{request.bitsPerSample, request.channels, request.sampleRate, false};

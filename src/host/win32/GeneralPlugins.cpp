@@ -3,16 +3,14 @@
 
 #include "host/PluginHostRules.h"
 #include "host/win32/LibraryFiles.h"
+#include "platform/win32/EnvironmentWin32.h"
 
 namespace velmor {
 
 bool BothCtrlKeysHeld() {
-    char keys[256] = {};
-    const DWORD n = GetEnvironmentVariableA("VELMOR_TEST_KEYS", keys, sizeof keys);
-    if (n > 0 && n < sizeof keys)
-        return BothCtrlNamed(std::string_view(keys, n));
-    if (n == 0 && GetLastError() != ERROR_ENVVAR_NOT_FOUND)
-        return false; // set but empty: no keys held
+    // The test seam names the keys held; set but empty, none is.
+    if (const auto keys = EnvironmentVariableWin32(u"VELMOR_TEST_KEYS"))
+        return BothCtrlNamed(std::string(keys->begin(), keys->end()));
     return (GetAsyncKeyState(VK_LCONTROL) & 0x8000) != 0 &&
            (GetAsyncKeyState(VK_RCONTROL) & 0x8000) != 0;
 }
@@ -20,15 +18,19 @@ bool BothCtrlKeysHeld() {
 GeneralPluginHost::GeneralPluginHost(std::function<FaultPolicy()> policy)
     : policy_(std::move(policy)) {}
 
-void GeneralPluginHost::FreeUnlessSubclassing(HMODULE library) {
+GeneralPluginHost::~GeneralPluginHost() {
+    for (Entry &entry : entries_)
+        (void)entry.library.Release();
+}
+
+void GeneralPluginHost::FreeUnlessSubclassing(LibraryHandle library) {
     if (mainWindow_ && IsWindow(mainWindow_)) {
         const auto wide = static_cast<std::uintptr_t>(GetWindowLongPtrW(mainWindow_, GWLP_WNDPROC));
         const auto ansi = static_cast<std::uintptr_t>(GetWindowLongPtrA(mainWindow_, GWLP_WNDPROC));
-        // Freeing it would leave the window calling into unmapped code.
-        if (AddressInModule(library, wide) || AddressInModule(library, ansi))
-            return;
+        // Freeing it would leave the window calling into unmapped code: it stays mapped.
+        if (AddressInModule(library.Get(), wide) || AddressInModule(library.Get(), ansi))
+            (void)library.Release();
     }
-    FreeLibrary(library);
 }
 
 void GeneralPluginHost::Load(const std::wstring &pluginDir, HWND mainWindow) {
@@ -36,40 +38,36 @@ void GeneralPluginHost::Load(const std::wstring &pluginDir, HWND mainWindow) {
     if (BothCtrlKeysHeld())
         return;
     for (const std::wstring &file : ListLibraries(pluginDir, L"GEN_*.DLL")) {
-        HMODULE library = LoadLibraryW(JoinDir(pluginDir, file).c_str());
+        LibraryHandle library(LoadLibraryW(JoinDir(pluginDir, file).c_str()));
         if (!library)
             continue;
         auto get = reinterpret_cast<VelmorGetGeneralPurposePluginFunction>(
-            reinterpret_cast<void *>(GetProcAddress(library, VELMOR_GENERAL_EXPORT_NAME)));
-        if (!get) {
-            FreeLibrary(library);
+            reinterpret_cast<void *>(GetProcAddress(library.Get(), VELMOR_GENERAL_EXPORT_NAME)));
+        if (!get)
             continue;
-        }
         GeneralModule *module = nullptr;
         if (!CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box,
                         [&] { module = get(); })) {
-            FreeUnlessSubclassing(library);
+            FreeUnlessSubclassing(std::move(library));
             continue;
         }
         // The version word is the only field read before it is known to be ours.
-        if (!module || module->version != VELMOR_GENERAL_VERSION || !module->init) {
-            FreeLibrary(library);
+        if (!module || module->version != VELMOR_GENERAL_VERSION || !module->init)
             continue;
-        }
         module->mainWindow = mainWindow;
-        module->moduleHandle = library;
+        module->moduleHandle = library.Get();
         int32_t result = -1;
         if (!CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box,
                         [&] { result = module->init(); })) {
             // It may have subclassed the window before it faulted.
-            FreeUnlessSubclassing(library);
+            FreeUnlessSubclassing(std::move(library));
             continue;
         }
         if (result != 0) {
-            FreeUnlessSubclassing(library);
+            FreeUnlessSubclassing(std::move(library));
             continue;
         }
-        entries_.push_back(Entry{module, library, file});
+        entries_.push_back(Entry{module, std::move(library), file});
     }
 }
 
@@ -81,10 +79,14 @@ void GeneralPluginHost::Unload(bool freeLibraries) {
             continue;
         entry.module = nullptr;
         if (module->quit && !CallPlugin(policy_(), GuardedCalls::General, FaultReport::Silent,
-                                        [&] { module->quit(); }))
-            continue; // a library that faulted in quit is not trusted to be freed
+                                        [&] { module->quit(); })) {
+            (void)entry.library.Release(); // faulted in quit: not trusted to be freed
+            continue;
+        }
         if (freeLibraries)
-            FreeUnlessSubclassing(entry.library);
+            FreeUnlessSubclassing(std::move(entry.library));
+        else
+            (void)entry.library.Release();
     }
     entries_.clear();
 }

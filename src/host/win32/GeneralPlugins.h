@@ -3,6 +3,7 @@
 // modules in reverse load order.
 #pragma once
 
+#include "base/win32/Handles.h"
 #include "host/win32/FaultGuard.h"
 #include "velmor/Velmor.h"
 
@@ -24,11 +25,13 @@ class GeneralPluginHost {
 public:
     struct Entry {
         GeneralModule *module = nullptr; // null once the slot is cleared
-        HMODULE library = nullptr;
+        LibraryHandle library;
         std::wstring fileName; // as listed, without directory
     };
 
     explicit GeneralPluginHost(std::function<FaultPolicy()> policy);
+    // Libraries still loaded stay mapped: only Unload decides which may go.
+    ~GeneralPluginHost();
     GeneralPluginHost(const GeneralPluginHost &) = delete;
     GeneralPluginHost &operator=(const GeneralPluginHost &) = delete;
 
@@ -49,7 +52,7 @@ public:
 
 private:
     // Frees library unless the main window's procedure (ANSI or wide view) lies inside it.
-    void FreeUnlessSubclassing(HMODULE library);
+    void FreeUnlessSubclassing(LibraryHandle library);
 
     std::function<FaultPolicy()> policy_;
     std::vector<Entry> entries_;

@@ -5,10 +5,13 @@
 // the analyser off, no vis plug-in and no DSP answers them.
 #pragma once
 
+#include "base/CallbackSlot.h"
 #include "playback/AudioChain.h"
 #include "playback/StreamInfo.h"
 #include "playback/VisData.h"
 #include "velmor/InputModule.h"
+
+#include <optional>
 
 namespace velmor {
 
@@ -35,26 +38,20 @@ struct InputHostCallbacks {
 // identification token through init).
 void FillHostCallbacks(InputModule &record, const InputHostCallbacks &callbacks);
 
-// The receiver of every module's setInfo while the registration lives; without one the calls
-// are dropped. Ending the registration waits until no decoding thread is inside the sink, so the
-// sink may go right afterwards. The sink must not wait for the thread that ends the
-// registration (it is called with a reader lock held). One registration at a time; any thread.
-class [[nodiscard]] StreamInfoRegistration {
-public:
-    explicit StreamInfoRegistration(StreamInfoSink &sink);
-    ~StreamInfoRegistration();
-    StreamInfoRegistration(const StreamInfoRegistration &) = delete;
-    StreamInfoRegistration &operator=(const StreamInfoRegistration &) = delete;
-};
+// The receiver of every module's setInfo while its installation lives; without one the calls
+// are dropped. Ending the installation waits until no decoding thread is inside the sink, so
+// the sink may go right afterwards; the sink must not wait for the thread that ends it. One
+// sink at a time; any thread.
+using StreamInfoInstallation = CallbackSlot<StreamInfoSink>::Installation;
+// nullopt while another sink is installed.
+[[nodiscard]] std::optional<StreamInfoInstallation> InstallStreamInfoSink(StreamInfoSink &sink);
 
-// The receivers of every module's DSP and vis callbacks while the registration lives; the same
-// rules as StreamInfoRegistration (ending it waits for a block or a vis call in progress).
-class [[nodiscard]] AudioCallbacksRegistration {
-public:
-    AudioCallbacksRegistration(AudioChain &chain, VisData &vis);
-    ~AudioCallbacksRegistration();
-    AudioCallbacksRegistration(const AudioCallbacksRegistration &) = delete;
-    AudioCallbacksRegistration &operator=(const AudioCallbacksRegistration &) = delete;
-};
+// The receivers of every module's DSP callbacks (the audio chain) and vis callbacks (the vis
+// data) while their installations live, by the same rules (ending one waits for a block or a
+// vis call still inside it).
+using AudioChainInstallation = CallbackSlot<AudioChain>::Installation;
+using VisDataInstallation = CallbackSlot<VisData>::Installation;
+[[nodiscard]] std::optional<AudioChainInstallation> InstallAudioChain(AudioChain &chain);
+[[nodiscard]] std::optional<VisDataInstallation> InstallVisData(VisData &vis);
 
 } // namespace velmor

@@ -7,6 +7,7 @@
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 #include "platform/AnsiPath.h"
+#include "platform/win32/EnvironmentWin32.h"
 #include "platform/win32/FileSystemWin32.h"
 #include "host/win32/FaultGuard.h"
 #include "host/win32/InputCallbacks.h"
@@ -99,20 +100,17 @@ template <class Char> bool TextIsOne(const Char *text) {
 }
 
 std::wstring EnvironmentText(const wchar_t *name) {
-    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
-    if (needed == 0)
-        return {};
-    std::wstring value(needed, L'\0');
-    const DWORD written = GetEnvironmentVariableW(name, value.data(), needed);
-    value.resize(written < needed ? written : 0);
-    return value;
+    return W(EnvironmentVariableWin32(reinterpret_cast<const char16_t *>(name)).value_or(u""));
 }
 
 } // namespace
 
 InputPluginHost::InputPluginHost(ConfigStore *config) : config_(config) {}
 
-InputPluginHost::~InputPluginHost() = default;
+InputPluginHost::~InputPluginHost() {
+    for (InputSlot &slot : slots_)
+        (void)slot.library.Release();
+}
 
 void InputPluginHost::LoadFrom(std::u16string_view pluginDir, HWND mainWindow) {
     mainWindow_ = mainWindow;
@@ -125,11 +123,12 @@ void InputPluginHost::LoadFrom(std::u16string_view pluginDir, HWND mainWindow) {
 
 void InputPluginHost::LoadLibraryFile(const std::u16string &dir, const std::u16string &fileName) {
     const std::wstring fullPath = JoinDir(W(dir), W(fileName));
-    // The module's own dependencies are looked up beside it.
-    HMODULE library = LoadLibraryExW(fullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The module's own dependencies are looked up beside it. A library that fails a check stays
+    // loaded (never freed): whatever it started in DllMain may still run.
+    const HMODULE library =
+        LoadLibraryExW(fullPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!library)
         return;
-    // A library that fails a check stays loaded: whatever it started in DllMain may still run.
     const auto getModule = reinterpret_cast<VelmorGetInModule2Function>(
         reinterpret_cast<void *>(GetProcAddress(library, VELMOR_INPUT_EXPORT_NAME)));
     if (!getModule)
@@ -154,7 +153,7 @@ void InputPluginHost::LoadLibraryFile(const std::u16string &dir, const std::u16s
     InputSlot slot;
     slot.record = record;
     slot.loaded = record;
-    slot.library = library;
+    slot.library.Reset(library); // from here on the slot owns it
     slot.libraryPath = U(fullPath);
     slot.fileName = fileName;
     slot.wide = IsWideModule(*record);
@@ -225,8 +224,7 @@ void InputPluginHost::Unload() {
         if (slot.loaded == playing || slot.loaded == inBox)
             continue;
         DropExports(*slot.loaded);
-        FreeLibrary(slot.library);
-        slot.library = nullptr;
+        slot.library.Reset();
     }
 }
 
@@ -349,20 +347,20 @@ const InputSlot *InputPluginHost::SlotOf(const InputModule &module) const {
 }
 
 FARPROC InputPluginHost::Export(const InputModule &module, const char *name) {
-    std::lock_guard lock(exportsLock_);
+    MutexLock lock(exportsLock_);
     for (const CachedExport &cached : exports_)
         if (cached.module == &module && cached.name == name)
             return cached.address;
     const InputSlot *slot = SlotOf(module);
     if (!slot || !slot->library)
         return nullptr;
-    const FARPROC address = GetProcAddress(slot->library, name);
+    const FARPROC address = GetProcAddress(slot->library.Get(), name);
     exports_.push_back({&module, name, address});
     return address;
 }
 
 void InputPluginHost::DropExports(const InputModule &module) {
-    std::lock_guard lock(exportsLock_);
+    MutexLock lock(exportsLock_);
     std::erase_if(exports_, [&](const CachedExport &cached) { return cached.module == &module; });
 }
 
@@ -376,15 +374,15 @@ UninstallOutcome InputPluginHost::Uninstall(std::size_t index, HWND page) {
     // The module now playing or in an information box still runs: it goes at the next start.
     const bool busy = record == playing_.load() || record == infoBox_.load();
     int agreed = 0;
-    if (uninstall && !busy && RunGuarded([&] { agreed = uninstall(slot.library, page, 0); }) &&
+    if (uninstall && !busy &&
+        RunGuarded([&] { agreed = uninstall(slot.library.Get(), page, 0); }) &&
         agreed != 0) {
         if (record->quit)
             (void)RunGuarded([&] { record->quit(); });
         slot.quit = true;
         slot.record = nullptr;
         DropExports(*slot.loaded);
-        FreeLibrary(slot.library);
-        slot.library = nullptr;
+        slot.library.Reset();
         DeleteFileW(W(slot.libraryPath).c_str());
         return UninstallOutcome::Removed;
     }
@@ -432,13 +430,12 @@ void InputPluginHost::WriteTestReport() {
             break;
         rest.remove_prefix(bar + 1);
     }
-    HANDLE file = CreateFileW(reportPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const FileHandle file(CreateFileW(reportPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return;
     DWORD written = 0;
-    WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.Get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
 }
 
 } // namespace velmor

@@ -3,6 +3,8 @@
 // (UTF-16 for wide modules, the ANSI path for the others).
 #pragma once
 
+#include "base/ThreadSafety.h"
+#include "base/win32/Handles.h"
 #include "host/InputMatch.h"
 #include "velmor/InputModule.h"
 
@@ -12,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ class ConfigStore;
 struct InputSlot {
     InputModule *record = nullptr; // null once the module was uninstalled or told to quit
     InputModule *loaded = nullptr; // the record as loaded, for identity checks only
-    HMODULE library = nullptr;     // null once freed
+    LibraryHandle library;         // empty once freed
     std::u16string libraryPath;    // full path
     std::u16string fileName;       // "in_wave.dll" as the directory listing gave it
     std::string description;       // ANSI
@@ -53,7 +54,7 @@ public:
     explicit InputPluginHost(ConfigStore *config);
     InputPluginHost(const InputPluginHost &) = delete;
     InputPluginHost &operator=(const InputPluginHost &) = delete;
-    // Frees nothing: Unload decides which libraries may go.
+    // Frees nothing: Unload decides which libraries may go; the others stay mapped.
     ~InputPluginHost() override;
 
     // The start-up scan of the plug-in directory. mainWindow is given to every module (the
@@ -144,8 +145,8 @@ private:
     bool videoModulePresent_ = false;
     std::atomic<InputModule *> playing_{nullptr};
     std::atomic<InputModule *> infoBox_{nullptr};
-    std::mutex exportsLock_;
-    std::vector<CachedExport> exports_;
+    Mutex exportsLock_;
+    std::vector<CachedExport> exports_ VELMOR_GUARDED_BY(exportsLock_);
     std::function<void()> requestRestart_;
 };
 

@@ -1,6 +1,9 @@
-// Small Win32 helpers shared by the output, general and component loaders: listing a
-// directory by pattern, and telling whether an address lies inside a loaded library.
+// Small Win32 helpers shared by the plug-in loaders: the library files of a directory, and
+// telling whether an address lies inside a loaded library.
 #pragma once
+
+#include "platform/win32/FileSystemWin32.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 
@@ -13,19 +16,10 @@ namespace velmor {
 // File names (without directory) matching pattern in dir, in the order the listing gives.
 inline std::vector<std::wstring> ListLibraries(const std::wstring &dir, const wchar_t *pattern) {
     std::vector<std::wstring> names;
-    std::wstring spec = dir;
-    if (!spec.empty() && spec.back() != L'\\' && spec.back() != L'/')
-        spec += L'\\';
-    spec += pattern;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(spec.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            names.emplace_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    for (const DirectoryEntry &entry :
+         ListDirectoryWin32(U(dir), U(pattern)).value_or(std::vector<DirectoryEntry>{}))
+        if (!entry.directory)
+            names.push_back(W(entry.name));
     return names;
 }
 

@@ -24,7 +24,7 @@ public:
         host_.SetPlayingModule(&record_);
         backend_.SetPlaying(&record_, path);
         backend_.current_.store(&record_);
-        const std::lock_guard guard(backend_.moduleLock_);
+        MutexLock guard(backend_.moduleLock_);
         const int result = host_.Play(record_, path);
         if (result != 0) {
             backend_.current_.store(nullptr);
@@ -37,7 +37,7 @@ public:
     }
     void Stop() override {
         {
-            const std::lock_guard guard(backend_.moduleLock_);
+            MutexLock guard(backend_.moduleLock_);
             backend_.started_ = nullptr;
             if (record_.stop)
                 record_.stop();
@@ -103,12 +103,12 @@ PlaybackModule *Win32PlaybackBackend::Open(std::u16string_view path) {
 }
 
 Win32PlaybackBackend::Playing Win32PlaybackBackend::NowPlaying() const {
-    const std::lock_guard guard(playingLock_);
+    MutexLock guard(playingLock_);
     return playing_;
 }
 
 void Win32PlaybackBackend::SetPlaying(const InputModule *module, std::u16string_view path) {
-    const std::lock_guard guard(playingLock_);
+    MutexLock guard(playingLock_);
     playing_.module = module;
     playing_.path.assign(path);
 }
@@ -130,7 +130,7 @@ void Win32PlaybackBackend::EqSet(const EqSettings &settings) {
 }
 
 std::optional<std::int32_t> Win32PlaybackBackend::OutputTimeNow() {
-    const std::lock_guard guard(moduleLock_);
+    MutexLock guard(moduleLock_);
     if (!started_ || !started_->getOutputTime)
         return std::nullopt;
     return started_->getOutputTime();

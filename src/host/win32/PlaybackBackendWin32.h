@@ -3,6 +3,7 @@
 // module as the audio chain, the analyser and the vis thread see it.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "playback/PlaybackController.h"
 #include "playback/PlayingModule.h"
 #include "velmor/InputModule.h"
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,11 +63,11 @@ private:
     std::function<HWND()> mainWindow_;
     // One driver per module record, made on first use.
     std::vector<std::unique_ptr<Driver>> drivers_;
-    mutable std::mutex playingLock_;
-    Playing playing_;
+    mutable Mutex playingLock_;
+    Playing playing_ VELMOR_GUARDED_BY(playingLock_);
     // Held around play and stop (UI thread) and around getOutputTime from other threads.
-    std::mutex moduleLock_;
-    const InputModule *started_ = nullptr; // moduleLock_
+    Mutex moduleLock_;
+    const InputModule *started_ VELMOR_GUARDED_BY(moduleLock_) = nullptr;
     std::atomic<const InputModule *> current_{nullptr};
 };
 

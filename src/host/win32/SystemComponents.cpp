@@ -9,29 +9,32 @@ namespace velmor {
 SystemComponentHost::SystemComponentHost(std::function<FaultPolicy()> policy)
     : policy_(std::move(policy)) {}
 
+SystemComponentHost::~SystemComponentHost() {
+    for (Entry &entry : entries_)
+        (void)entry.library.Release();
+}
+
 void SystemComponentHost::Load(const std::wstring &systemDir, ServiceManager &registry) {
     registry_ = &registry;
     Dispatchable *manager = &registry;
     for (const std::wstring &file : ListLibraries(systemDir, L"*.V5S")) {
-        HMODULE library = LoadLibraryW(JoinDir(systemDir, file).c_str());
+        LibraryHandle library(LoadLibraryW(JoinDir(systemDir, file).c_str()));
         if (!library)
             continue;
         auto get = reinterpret_cast<GetVelmor5SystemComponentFunction>(
-            reinterpret_cast<void *>(GetProcAddress(library, VELMOR_COMPONENT_EXPORT_NAME)));
+            reinterpret_cast<void *>(GetProcAddress(library.Get(), VELMOR_COMPONENT_EXPORT_NAME)));
         SystemComponent *component = nullptr;
-        if (!get) {
-            FreeLibrary(library);
+        if (!get)
             continue;
-        }
         if (!CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box,
-                        [&] { component = get(); }))
-            continue;
-        if (!component) {
-            FreeLibrary(library);
+                        [&] { component = get(); })) {
+            (void)library.Release(); // faulted: whatever it started may still run
             continue;
         }
-        component->moduleHandle = library;
-        entries_.push_back(Entry{component, library, file});
+        if (!component)
+            continue;
+        component->moduleHandle = library.Get();
+        entries_.push_back(Entry{component, std::move(library), file});
         (void)CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box, [&] {
             (void)DispatchSend(component, VELMOR_COMPONENT_REGISTER_SERVICES, manager);
         });
@@ -69,7 +72,9 @@ void SystemComponentHost::Unload() {
             });
         // A component that faulted may have left factories registered: its code must stay.
         if (returned)
-            FreeLibrary(entry.library);
+            entry.library.Reset();
+        else
+            (void)entry.library.Release();
     }
     entries_.clear();
 }

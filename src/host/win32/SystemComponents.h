@@ -3,6 +3,7 @@
 // player consumes, and takes everything down again in load order.
 #pragma once
 
+#include "base/win32/Handles.h"
 #include "host/win32/FaultGuard.h"
 #include "velmor/Velmor.h"
 
@@ -22,11 +23,13 @@ class SystemComponentHost {
 public:
     struct Entry {
         SystemComponent *component = nullptr; // null once the slot is cleared
-        HMODULE library = nullptr;
+        LibraryHandle library;
         std::wstring fileName;
     };
 
     explicit SystemComponentHost(std::function<FaultPolicy()> policy);
+    // Libraries still loaded stay mapped: factories they registered may point into them.
+    ~SystemComponentHost();
     SystemComponentHost(const SystemComponentHost &) = delete;
     SystemComponentHost &operator=(const SystemComponentHost &) = delete;
 

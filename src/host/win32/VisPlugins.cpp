@@ -101,7 +101,7 @@ void VisPluginHost::Stop() {
 
 void VisPluginHost::ReleaseThread() {
     thread_.Reset();
-    const std::lock_guard guard(moduleLock_);
+    MutexLock guard(moduleLock_);
     module_ = nullptr;
     running_.store(false);
 }
@@ -129,7 +129,7 @@ void VisPluginHost::Run(const VisPluginChoice &choice) {
     const HWND main = context_.mainWindow ? context_.mainWindow() : nullptr;
     VisModule *module = nullptr;
     {
-        const std::lock_guard guard(moduleLock_);
+        MutexLock guard(moduleLock_);
         const bool answered =
             CallPlugin(policy_, GuardedCalls::Visualization, FaultReport::Silent, [&] {
                 VisHeader *header = getHeader(main);
@@ -151,7 +151,7 @@ void VisPluginHost::Run(const VisPluginChoice &choice) {
     if (!initReturned || ready != 0) {
         // A module that did not get ready is forgotten without quit; whatever it started keeps
         // its code mapped.
-        const std::lock_guard guard(moduleLock_);
+        MutexLock guard(moduleLock_);
         module_ = nullptr;
         (void)library.Release();
         return;
@@ -174,7 +174,7 @@ void VisPluginHost::Run(const VisPluginChoice &choice) {
         },
         u" (3)");
     {
-        const std::lock_guard guard(moduleLock_);
+        MutexLock guard(moduleLock_);
         module_ = nullptr;
     }
     // After a fault the module's state is unknown: its code stays mapped.

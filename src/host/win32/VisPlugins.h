@@ -4,11 +4,12 @@
 // init, render and quit run inside the fault guard (`no_visseh` bit value 1 turns it off).
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "host/PluginHostRules.h"
 #include "host/win32/FaultGuard.h"
 #include "playback/PlaybackController.h"
 #include "playback/VisData.h"
-#include "platform/win32/Handles.h"
+#include "base/win32/Handles.h"
 #include "velmor/VisModule.h"
 
 #include <windows.h>
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,8 +74,8 @@ private:
     std::atomic<bool> stopping_{false};
     FaultPolicy policy_;     // of the start
     VisPluginChoice choice_; // of the start, read by the thread
-    std::mutex moduleLock_;  // the module record while the thread works with it
-    VisModule *module_ = nullptr;
+    Mutex moduleLock_; // the module record while the thread works with it
+    VisModule *module_ VELMOR_GUARDED_BY(moduleLock_) = nullptr;
 };
 
 } // namespace velmor

@@ -2,10 +2,13 @@
 #include "platform/win32/DialogsWin32.h"
 
 #include "base/Text.h"
+#include "base/ThreadSafety.h"
+#include "platform/win32/EnvironmentWin32.h"
+#include "base/win32/Handles.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,15 +17,10 @@ namespace velmor {
 namespace {
 
 std::optional<std::wstring> EnvironmentValue(const wchar_t *name) {
-    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
-    if (needed == 0)
+    const auto value = EnvironmentVariableWin32(reinterpret_cast<const char16_t *>(name));
+    if (!value || value->empty())
         return std::nullopt;
-    std::wstring value(needed, L'\0');
-    const DWORD got = GetEnvironmentVariableW(name, value.data(), needed);
-    if (got == 0 || got >= needed)
-        return std::nullopt;
-    value.resize(got);
-    return value;
+    return W(*value);
 }
 
 std::string EscapeLineBreaks(const std::u16string &text) {
@@ -68,29 +66,24 @@ constexpr UINT BoxStyle(BoxKind kind) {
     return MB_OK;
 }
 
-// The scripted answers are one sequence for the whole process, however many Dialogs exist.
+// The test seam's log and scripted answers, one sequence per Dialogs (the program makes one).
 class ScriptedAnswers {
 public:
-    static ScriptedAnswers &Instance() {
-        static ScriptedAnswers instance;
-        return instance;
-    }
-
     void Record(const std::wstring &logPath, const std::string &line) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         HANDLE file =
             CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return;
+        const FileHandle owned(file);
         DWORD written = 0;
-        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        CloseHandle(file);
+        WriteFile(owned.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
 
     // Every box takes one answer, so the script lines up with the boxes in order.
     std::optional<bool> Next() {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        MutexLock lock(mutex_);
         if (!loaded_) {
             loaded_ = true;
             Load();
@@ -101,7 +94,7 @@ public:
     }
 
 private:
-    void Load() {
+    void Load() VELMOR_REQUIRES(mutex_) {
         const std::optional<std::wstring> list = EnvironmentValue(L"VELMOR_TEST_ANSWERS");
         if (!list)
             return;
@@ -110,7 +103,7 @@ private:
             if (c == L' ')
                 continue;
             if (c != L',') {
-                item += static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+                item += FoldAscii(c);
                 continue;
             }
             answers_.push_back(item == L"yes");
@@ -118,10 +111,10 @@ private:
         }
     }
 
-    std::mutex mutex_;
-    bool loaded_ = false;
-    std::vector<bool> answers_;
-    std::size_t next_ = 0;
+    Mutex mutex_;
+    bool loaded_ VELMOR_GUARDED_BY(mutex_) = false;
+    std::vector<bool> answers_ VELMOR_GUARDED_BY(mutex_);
+    std::size_t next_ VELMOR_GUARDED_BY(mutex_) = 0;
 };
 
 class DialogsWin32 final : public Dialogs {
@@ -129,7 +122,7 @@ public:
     BoxAnswer Show(std::uintptr_t owner, const std::u16string &text, const std::u16string &caption,
                    BoxKind kind) override {
         if (const std::optional<std::wstring> log = EnvironmentValue(L"VELMOR_TEST_DIALOGS")) {
-            ScriptedAnswers &script = ScriptedAnswers::Instance();
+            ScriptedAnswers &script = script_;
             script.Record(*log, std::string(KindName(kind)) + "\t" + EscapeLineBreaks(caption) +
                                     "\t" + EscapeLineBreaks(text) + "\n");
             const std::optional<bool> answer = script.Next();
@@ -144,6 +137,9 @@ public:
             return BoxAnswer::Ok;
         return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
     }
+
+private:
+    ScriptedAnswers script_;
 };
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "platform/win32/FileSystemWin32.h"
 
+#include "base/win32/Handles.h"
 #include "base/win32/ReplacementFile.h"
-#include "platform/win32/Handles.h"
 #include "platform/win32/WideText.h"
 
 namespace velmor {
@@ -17,7 +17,8 @@ DWORD Attributes(std::u16string_view path) {
 }
 
 bool RemoveTreeW(const std::u16string &dir) {
-    for (const DirectoryEntry &entry : ListDirectoryWin32(dir, u"*")) {
+    for (const DirectoryEntry &entry : ListDirectoryWin32(dir, u"*").value_or(
+             std::vector<DirectoryEntry>{})) {
         const std::wstring path = W(dir + u'\\' + entry.name);
         // A link or junction is removed itself, never followed.
         if (entry.directory && !entry.link) {
@@ -106,7 +107,7 @@ public:
 
     std::vector<DirectoryEntry> List(std::u16string_view dir,
                                      std::u16string_view pattern) override {
-        return ListDirectoryWin32(dir, pattern);
+        return ListDirectoryWin32(dir, pattern).value_or(std::vector<DirectoryEntry>{});
     }
 
     std::optional<std::u16string> ShortPath(std::u16string_view path) override {
@@ -133,8 +134,8 @@ public:
 
 } // namespace
 
-std::vector<DirectoryEntry> ListDirectoryWin32(std::u16string_view dir,
-                                               std::u16string_view pattern) {
+std::optional<std::vector<DirectoryEntry>> ListDirectoryWin32(std::u16string_view dir,
+                                                              std::u16string_view pattern) {
     std::vector<DirectoryEntry> entries;
     std::u16string spec(dir);
     if (!spec.empty() && spec.back() != u'\\' && spec.back() != u'/')
@@ -142,8 +143,12 @@ std::vector<DirectoryEntry> ListDirectoryWin32(std::u16string_view dir,
     spec += pattern;
     WIN32_FIND_DATAW found{};
     const FindHandle search(FindFirstFileW(W(spec).c_str(), &found));
-    if (!search)
-        return entries;
+    if (!search) {
+        // A pattern that matches nothing is an empty listing, not a failure.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return entries;
+        return std::nullopt;
+    }
     do {
         const std::u16string name = U(found.cFileName);
         if (name == u"." || name == u"..")

@@ -2,7 +2,9 @@
 // that replaces it in one step, without losing what others write to the file meanwhile.
 #include "platform/win32/ProfileFileWin32.h"
 
+#include "base/win32/Handles.h"
 #include "base/win32/ReplacementFile.h"
+#include "platform/win32/EnvironmentWin32.h"
 
 #include <windows.h>
 
@@ -19,12 +21,11 @@ namespace {
 constexpr char kMissing[] = "\x01\x02missing\x03";
 
 DWORD WriteDelayFromEnvironment() {
-    char buffer[16] = {};
-    const DWORD n =
-        GetEnvironmentVariableA("VELMOR_TEST_INI_WRITE_DELAY_MS", buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer)
+    const auto value = EnvironmentVariableWin32(u"VELMOR_TEST_INI_WRITE_DELAY_MS");
+    if (!value || value->empty() || value->size() >= 16)
         return 0;
-    const long ms = std::strtol(buffer, nullptr, 10);
+    const std::string digits(value->begin(), value->end());
+    const long ms = std::strtol(digits.c_str(), nullptr, 10);
     return ms > 0 && ms <= 60000 ? static_cast<DWORD>(ms) : 0;
 }
 
@@ -60,17 +61,16 @@ std::string AnsiFromWide(const std::wstring &wide) {
 // The whole file as it is now; nullopt when it is missing. Shared with every writer, since a
 // plug-in may write its own keys at any time.
 std::optional<std::string> ReadWhole(const std::wstring &path) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return std::nullopt;
     std::string bytes;
     char chunk[16384];
     DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+    while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
         bytes.append(chunk, got);
-    CloseHandle(file);
     return bytes;
 }
 

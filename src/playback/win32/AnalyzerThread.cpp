@@ -15,7 +15,7 @@ bool AnalyzerThread::Start() {
 }
 
 void AnalyzerThread::Attach(Analyzer *analyzer) {
-    const std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     analyzer_ = analyzer;
 }
 
@@ -40,7 +40,7 @@ DWORD WINAPI AnalyzerThread::Entry(void *self) noexcept {
 
 void AnalyzerThread::Run() {
     while (WaitForSingleObject(quit_.Get(), kStepMs) == WAIT_TIMEOUT) {
-        const std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         if (analyzer_)
             (void)analyzer_->Step();
     }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "playback/Analyzer.h"
-#include "platform/win32/Handles.h"
+#include "base/ThreadSafety.h"
+#include "base/win32/Handles.h"
 
 #include <windows.h>
 
-#include <mutex>
 
 namespace velmor {
 
@@ -36,8 +36,8 @@ private:
 
     KernelHandle quit_;
     KernelHandle thread_;
-    std::mutex lock_; // the analyser attached, held through each step
-    Analyzer *analyzer_ = nullptr;
+    Mutex lock_; // held through each step
+    Analyzer *analyzer_ VELMOR_GUARDED_BY(lock_) = nullptr;
 };
 
 } // namespace velmor

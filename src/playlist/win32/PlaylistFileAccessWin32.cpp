@@ -1,51 +1,19 @@
-// PlaylistFileAccess through CreateFileW, FindFirstFileExW and the file index (a folder's
+// PlaylistFileAccess through CreateFileW, the platform's listing and the file index (a folder's
 // identity is its volume serial and file index, so a junction back to a parent is recognised).
 #include <windows.h>
 
 #include "playlist/win32/PlaylistFileAccessWin32.h"
 
+#include "base/win32/Handles.h"
+#include "platform/win32/FileSystemWin32.h"
+#include "platform/win32/WideText.h"
+
 namespace velmor {
 namespace {
 
-std::wstring W(std::u16string_view path) {
-    return std::wstring(reinterpret_cast<const wchar_t *>(path.data()), path.size());
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle() {
-        if (Valid())
-            CloseHandle(h_);
-    }
-    [[nodiscard]] bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    [[nodiscard]] HANDLE Get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE h) : h_(h) {}
-    FindHandle(const FindHandle &) = delete;
-    FindHandle &operator=(const FindHandle &) = delete;
-    ~FindHandle() {
-        if (Valid())
-            FindClose(h_);
-    }
-    [[nodiscard]] bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    [[nodiscard]] HANDLE Get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
-
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(HANDLE file) : file_(file) {}
+    explicit FileSource(FileHandle file) : file_(std::move(file)) {}
     std::size_t Read(std::span<std::uint8_t> into) override {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 20));
@@ -55,7 +23,7 @@ public:
     }
 
 private:
-    Handle file_;
+    FileHandle file_;
 };
 
 class PlaylistFileAccessWin32 final : public PlaylistFileAccess {
@@ -68,46 +36,34 @@ public:
     }
 
     std::unique_ptr<ByteSource> OpenRead(std::u16string_view path) override {
-        HANDLE file = CreateFileW(W(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        FileHandle file(CreateFileW(W(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file || GetFileType(file.Get()) != FILE_TYPE_DISK)
             return nullptr;
-        if (GetFileType(file) != FILE_TYPE_DISK) {
-            CloseHandle(file);
-            return nullptr;
-        }
-        return std::make_unique<FileSource>(file);
+        return std::make_unique<FileSource>(std::move(file));
     }
 
     std::optional<std::vector<FolderEntry>> ListFolder(std::u16string_view path) override {
-        std::wstring pattern = W(path);
-        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
-            pattern += L'\\';
-        pattern += L'*';
-        WIN32_FIND_DATAW found{};
-        FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0));
-        if (!search.Valid())
+        const auto listed = ListDirectoryWin32(path, u"*");
+        if (!listed)
             return std::nullopt;
         std::vector<FolderEntry> entries;
-        do {
-            const std::wstring_view name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
+        for (const DirectoryEntry &found : *listed) {
             FolderEntry entry;
-            entry.name.assign(reinterpret_cast<const char16_t *>(name.data()), name.size());
-            entry.isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entry.name = found.name;
+            entry.isFolder = found.directory;
             entries.push_back(std::move(entry));
-        } while (FindNextFileW(search.Get(), &found));
+        }
         return entries;
     }
 
     std::optional<FolderIdentity> Identity(std::u16string_view path) override {
-        Handle folder(CreateFileW(W(path).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!folder.Valid())
+        const FileHandle folder(CreateFileW(W(path).c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                            nullptr));
+        if (!folder)
             return std::nullopt;
         BY_HANDLE_FILE_INFORMATION info{};
         if (!GetFileInformationByHandle(folder.Get(), &info))

@@ -21,12 +21,8 @@
 namespace velmor {
 namespace {
 
-// The generator is process-wide: seeded from the clocks once, by the first Create.
-void SeedProcessRandom() {
-    static bool seeded = false;
-    if (seeded)
-        return;
-    seeded = true;
+// The services' generator, seeded from the clocks.
+void SeedFromClocks(SharedRandom &random) {
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     FILETIME now{};
@@ -35,7 +31,7 @@ void SeedProcessRandom() {
                                   (static_cast<uint64_t>(now.dwHighDateTime) << 32) |
                                       now.dwLowDateTime};
     const auto key = MakeRandomSeedKey(inputs);
-    ProcessRandom().SeedByArray(key.data(), key.size());
+    random.SeedByArray(key.data(), key.size());
 }
 
 } // namespace
@@ -51,16 +47,18 @@ struct BuiltinServices::State {
           application(context.application, context.paths),
           applicationFactory("Application API", VELMOR_GUID_APPLICATION_API, application),
           zlibFactory("zlib inflate", VELMOR_GUID_ZLIB_INFLATE, zlib),
-          randomFactory("Random Number API", VELMOR_GUID_RANDOM_NUMBER_API,
-                        RandomNumberApi::Process()),
+          randomFunctions(ServeRandomFunctions(random)), randomApi(random),
+          randomFactory("Random Number API", VELMOR_GUID_RANDOM_NUMBER_API, randomApi),
           decodeFactory("File Decode API", VELMOR_GUID_FILE_DECODE_API, decode),
           language(context.language),
           languageFactory("Language API", VELMOR_GUID_LANGUAGE_API, language), albumArt(memory),
           albumArtFactory("Album Art API", VELMOR_GUID_ALBUM_ART_API, albumArt),
           videoFeed("VID_Info", "Video Info Text"),
-          videoFeedFactory("Video Text Feed", VELMOR_GUID_VIDEO_TEXT_FEED, videoFeed),
+          videoFeedFactory("Video Text Feed", VELMOR_GUID_VIDEO_TEXT_FEED, videoFeed,
+                           VELMOR_TYPE_TEXT_FEED),
           playlistFeed("PE_Info", "Playlist Info Text"),
-          playlistFeedFactory("Playlist Text Feed", VELMOR_GUID_PLAYLIST_TEXT_FEED, playlistFeed) {}
+          playlistFeedFactory("Playlist Text Feed", VELMOR_GUID_PLAYLIST_TEXT_FEED, playlistFeed,
+                              VELMOR_TYPE_TEXT_FEED) {}
 
     SystemCallbacks callbacks;
     ServiceManager registry{callbacks};
@@ -75,6 +73,10 @@ struct BuiltinServices::State {
     SingleInstanceFactory applicationFactory;
     ZlibApi zlib;
     SingleInstanceFactory zlibFactory;
+    SharedRandom random;
+    // Codes 10 and 11 hand out plain functions: they draw from random while the services live.
+    std::optional<RandomFunctionsInstallation> randomFunctions;
+    RandomNumberApi randomApi;
     SingleInstanceFactory randomFactory;
     FileDecodeApi decode;
     SingleInstanceFactory decodeFactory;
@@ -83,9 +85,9 @@ struct BuiltinServices::State {
     AlbumArtApi albumArt;
     SingleInstanceFactory albumArtFactory;
     TextFeed videoFeed;
-    TextFeedFactory videoFeedFactory;
+    SingleInstanceFactory videoFeedFactory;
     TextFeed playlistFeed;
-    TextFeedFactory playlistFeedFactory;
+    SingleInstanceFactory playlistFeedFactory;
 
     // Registration order; Destroy walks it backwards.
     std::vector<Dispatchable *> registered;
@@ -100,9 +102,9 @@ BuiltinServices::~BuiltinServices() {
 void BuiltinServices::Create(const Context &context) {
     if (state_)
         return;
-    SeedProcessRandom();
     state_ = std::make_unique<State>(context);
     State &s = *state_;
+    SeedFromClocks(s.random);
     Dispatchable *const order[] = {
         &s.callbacksFactory,   &s.configFactory,   &s.memoryFactory,    &s.metadataFactory,
         &s.applicationFactory, &s.zlibFactory,     &s.randomFactory,    &s.decodeFactory,
@@ -126,6 +128,10 @@ void BuiltinServices::Destroy() {
 
 ServiceManager &BuiltinServices::Registry() {
     return state_->registry;
+}
+
+RandomSource *BuiltinServices::Random() {
+    return state_ ? &state_->random : nullptr;
 }
 
 SystemCallbacks &BuiltinServices::Callbacks() {

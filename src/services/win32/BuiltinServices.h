@@ -14,6 +14,7 @@ class ConfigStore;
 class FileDecodeApi;
 class LanguageResources;
 class MetadataApi;
+class RandomSource;
 class TextFeed;
 
 // UI thread only. Create registers "System Callback API", "Brume Config API", "Memory Manager",
@@ -47,6 +48,10 @@ public:
     // The services the input plug-in host feeds once its modules are loaded.
     MetadataApi &Metadata();
     FileDecodeApi &FileDecode();
+
+    // The process random source the random-number service draws from, seeded from the clocks
+    // at Create (the random skin draws from it too); null while not created.
+    [[nodiscard]] RandomSource *Random();
 
     // The two feeds, for the windows that push their information texts.
     TextFeed &VideoFeed();

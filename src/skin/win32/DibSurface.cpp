@@ -94,11 +94,11 @@ void VisSurface::SetColours(const VisColours &colours) {
     SetDIBColorTable(dc_.Get(), 0, static_cast<UINT>(colours.size()), table);
 }
 
-UniqueBitmap CreateBitmapOf(const Image &image) {
+BitmapHandle CreateBitmapOf(const Image &image) {
     BITMAPINFO info{};
     info.bmiHeader = TopDown32(image.Width(), image.Height());
     void *bits = nullptr;
-    UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (bitmap && bits)
         std::copy(image.Pixels().begin(), image.Pixels().end(), static_cast<std::uint32_t *>(bits));
     return bitmap;

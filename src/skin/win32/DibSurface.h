@@ -5,7 +5,7 @@
 
 #include "skin/Image.h"
 #include "skin/SkinTextFiles.h"
-#include "skin/win32/GdiHandles.h"
+#include "base/win32/Handles.h"
 
 #include <windows.h>
 
@@ -33,8 +33,8 @@ public:
 
 private:
     DibSurface() = default;
-    UniqueMemoryDc dc_;
-    UniqueBitmap bitmap_;
+    MemoryDcHandle dc_;
+    BitmapHandle bitmap_;
     HGDIOBJ previous_ = nullptr;
     std::uint32_t *bits_ = nullptr;
     int width_ = 0;
@@ -59,14 +59,14 @@ public:
 
 private:
     VisSurface() = default;
-    UniqueMemoryDc dc_;
-    UniqueBitmap bitmap_;
+    MemoryDcHandle dc_;
+    BitmapHandle bitmap_;
     HGDIOBJ previous_ = nullptr;
     std::uint8_t *bits_ = nullptr;
 };
 
 // A 32-bit DIB section holding the image (top-down), for plug-ins that ask for a skin bitmap;
 // the caller owns it.
-UniqueBitmap CreateBitmapOf(const Image &image);
+BitmapHandle CreateBitmapOf(const Image &image);
 
 } // namespace velmor

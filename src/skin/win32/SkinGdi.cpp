@@ -68,7 +68,7 @@ std::u16string ChooseFontFace(const SkinFontChoice &choice, const PlaylistColour
 
 void SkinGdi::Load(const SkinPackage &package, HMODULE program, const SkinFontChoice &fonts) {
     Unload();
-    ScopedLock lock(bitmapLock_);
+    RecursiveLock lock(bitmapLock_);
     ResourceSkinSource source(package, program);
     bitmaps_ = SkinBitmapSet::Load(source, package.EffectiveDir().empty());
     colours_ = package.Colours();
@@ -109,7 +109,7 @@ void SkinGdi::Unload() {
     // The visualization thread may be drawing into the vis surface right now.
     while (visDrawing_.Busy())
         Sleep(50);
-    ScopedLock lock(bitmapLock_);
+    RecursiveLock lock(bitmapLock_);
     loaded_ = false;
     mainDouble_.reset();
     main_.reset();
@@ -128,7 +128,7 @@ void SkinGdi::Unload() {
 
 void SkinGdi::CreateFonts(const SkinFontChoice &fonts, const std::function<void()> &notify) {
     {
-        ScopedLock lock(bitmapLock_);
+        RecursiveLock lock(bitmapLock_);
         const std::u16string face = ChooseFontFace(fonts, colours_);
         playlistFont_.Reset(MakeFont(-fonts.playlistFontSize, FW_NORMAL, OUT_DEFAULT_PRECIS,
                                      DRAFT_QUALITY, fonts.charset, face));
@@ -149,7 +149,7 @@ void SkinGdi::CreateFonts(const SkinFontChoice &fonts, const std::function<void(
 
 void SkinGdi::LoadCursors(const SkinPackage &package, HMODULE program) {
     for (std::size_t slot = 0; slot < kCursorSlotCount; ++slot) {
-        UniqueCursor &cursor = cursors_[slot];
+        CursorHandle &cursor = cursors_[slot];
         cursor.Reset();
         const CursorSlotRow &row = kCursorSlots[slot];
         if (!package.SkinName().empty()) {
@@ -164,9 +164,9 @@ void SkinGdi::LoadCursors(const SkinPackage &package, HMODULE program) {
     }
 }
 
-UniqueBitmap SkinGdi::CreateGenexBitmap() const {
+BitmapHandle SkinGdi::CreateGenexBitmap() const {
     const Image *genex = bitmaps_.Get(SkinBitmap::GenEx);
-    return genex ? CreateBitmapOf(*genex) : UniqueBitmap();
+    return genex ? CreateBitmapOf(*genex) : BitmapHandle();
 }
 
 void SkinGdi::RealizePalette(HDC dc) const {
@@ -195,20 +195,20 @@ void SkinGdi::Present(HDC window, DibSurface &surface, std::unique_ptr<DibSurfac
 }
 
 void SkinGdi::PresentMain(HDC window, Rect r, bool doubleSize) {
-    ScopedLock lock(bitmapLock_);
+    RecursiveLock lock(bitmapLock_);
     if (loaded_ && main_)
         Present(window, *main_, mainDouble_, r, doubleSize);
 }
 
 void SkinGdi::PresentEq(HDC window, Rect r, bool doubleSize) {
-    ScopedLock lock(bitmapLock_);
+    RecursiveLock lock(bitmapLock_);
     if (loaded_ && eq_)
         Present(window, *eq_, eqDouble_, r, doubleSize);
 }
 
-UniqueRegion MakeWindowRegion(const SkinRegion &region, int scale) {
+RegionHandle MakeWindowRegion(const SkinRegion &region, int scale) {
     if (region.pointCounts.empty())
-        return UniqueRegion();
+        return RegionHandle();
     std::vector<POINT> points;
     points.reserve(region.coordinates.size() / 2);
     // Coordinates come from a skin file: kept far inside what GDI takes, never overflowing.
@@ -222,8 +222,8 @@ UniqueRegion MakeWindowRegion(const SkinRegion &region, int scale) {
     for (const INT c : counts)
         total += static_cast<std::size_t>(c);
     if (total != points.size())
-        return UniqueRegion();
-    return UniqueRegion(
+        return RegionHandle();
+    return RegionHandle(
         CreatePolyPolygonRgn(points.data(), counts.data(), static_cast<int>(counts.size()), WINDING));
 }
 

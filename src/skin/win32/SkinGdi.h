@@ -10,7 +10,7 @@
 #include "skin/SkinCursors.h"
 #include "skin/SkinPackage.h"
 #include "skin/win32/DibSurface.h"
-#include "skin/win32/GdiHandles.h"
+#include "base/win32/Handles.h"
 #include "skin/win32/SkinLocks.h"
 
 #include <windows.h>
@@ -94,7 +94,7 @@ public:
     HBRUSH TitleBrush() const { return titleBrush_.Get(); }
     HPALETTE Palette() const { return palette_.Get(); }
     // A fresh genex.bmp for a plug-in (the skin's, else the built-in one); the caller owns it.
-    UniqueBitmap CreateGenexBitmap() const;
+    BitmapHandle CreateGenexBitmap() const;
 
     // RealizeSkinPalette: selects and realizes the palette into a window DC when there is one.
     void RealizePalette(HDC dc) const;
@@ -104,16 +104,16 @@ public:
     void PresentMain(HDC window, Rect r, bool doubleSize);
     void PresentEq(HDC window, Rect r, bool doubleSize);
 
-    RecursiveLock &BitmapLock() { return bitmapLock_; }
-    RecursiveLock &WindowContextLock() { return windowLock_; }
+    RecursiveMutex &BitmapLock() { return bitmapLock_; }
+    RecursiveMutex &WindowContextLock() { return windowLock_; }
     VisDrawingCount &VisDrawing() { return visDrawing_; }
 
 private:
     void Present(HDC window, DibSurface &surface, std::unique_ptr<DibSurface> &doubled, Rect r,
                  bool doubleSize);
 
-    RecursiveLock bitmapLock_;
-    RecursiveLock windowLock_;
+    RecursiveMutex bitmapLock_;
+    RecursiveMutex windowLock_;
     VisDrawingCount visDrawing_;
     bool loaded_ = false;
     SkinBitmapSet bitmaps_;
@@ -124,20 +124,20 @@ private:
     std::unique_ptr<DibSurface> eq_;
     std::unique_ptr<DibSurface> eqDouble_;
     std::unique_ptr<VisSurface> vis_;
-    UniquePalette palette_;
-    UniqueFont playlistFont_;
-    UniqueFont smallFont_;
-    UniqueFont osdFont_;
+    PaletteHandle palette_;
+    FontHandle playlistFont_;
+    FontHandle smallFont_;
+    FontHandle osdFont_;
     int rowHeight_ = 1;
     int smallHeight_ = 1;
-    UniqueBrush selectedBrush_;
-    UniqueBrush normalBrush_;
-    UniqueBrush titleBrush_;
-    std::array<UniqueCursor, kCursorSlotCount> cursors_;
+    BrushHandle selectedBrush_;
+    BrushHandle normalBrush_;
+    BrushHandle titleBrush_;
+    std::array<CursorHandle, kCursorSlotCount> cursors_;
 };
 
 // The window shape of a skin region at the given scale (1 or 2); empty when the region has no
 // polygons (the window keeps its rectangle).
-UniqueRegion MakeWindowRegion(const SkinRegion &region, int scale);
+RegionHandle MakeWindowRegion(const SkinRegion &region, int scale);
 
 } // namespace velmor

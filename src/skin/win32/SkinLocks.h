@@ -2,39 +2,15 @@
 // bitmap is the copy source and during load, unload and font creation; the window-context lock
 // from getting a window's drawing context until it is released, and around every paint. Order:
 // the window-context lock may be taken first and the bitmap lock inside it, or the bitmap lock
-// alone, never the other way round. Both are re-entrant for the thread that holds them.
+// alone, never the other way round. Both are re-entrant for the thread that holds them: each is
+// a RecursiveMutex, held for a scope with a RecursiveLock.
 #pragma once
 
-#include <windows.h>
+#include "base/ThreadSafety.h"
 
 #include <atomic>
 
 namespace velmor {
-
-class RecursiveLock {
-public:
-    RecursiveLock() { InitializeCriticalSection(&cs_); }
-    ~RecursiveLock() { DeleteCriticalSection(&cs_); }
-    RecursiveLock(const RecursiveLock &) = delete;
-    RecursiveLock &operator=(const RecursiveLock &) = delete;
-    void Lock() { EnterCriticalSection(&cs_); }
-    void Unlock() { LeaveCriticalSection(&cs_); }
-    bool TryLock() { return TryEnterCriticalSection(&cs_) != 0; }
-
-private:
-    CRITICAL_SECTION cs_;
-};
-
-class ScopedLock {
-public:
-    explicit ScopedLock(RecursiveLock &lock) : lock_(lock) { lock_.Lock(); }
-    ~ScopedLock() { lock_.Unlock(); }
-    ScopedLock(const ScopedLock &) = delete;
-    ScopedLock &operator=(const ScopedLock &) = delete;
-
-private:
-    RecursiveLock &lock_;
-};
 
 // The visualization thread marks its drawing, so unloading the skin can wait for it to end.
 class VisDrawingCount {

@@ -54,11 +54,10 @@ TEST(InstanceProbe, FirstStartCreatesAndKeepsTheEvent) {
     request.className = UniqueClass(L"first");
     const ProbeResult result = InstanceProbe(request);
     EXPECT_EQ(result.player, nullptr);
-    ASSERT_NE(result.instanceEvent, nullptr);
-    HANDLE opened = OpenEventW(SYNCHRONIZE, FALSE, EventNameOf(request.className).c_str());
-    EXPECT_NE(opened, nullptr) << "the event carries the instance key in its name";
-    CloseHandle(opened);
-    CloseHandle(result.instanceEvent);
+    ASSERT_TRUE(result.instanceEvent.Valid());
+    const KernelHandle opened(
+        OpenEventW(SYNCHRONIZE, FALSE, EventNameOf(request.className).c_str()));
+    EXPECT_TRUE(opened.Valid()) << "the event carries the instance key in its name";
 }
 
 TEST(InstanceProbe, FindsThePlayerThatAnswersTheVersionWord) {
@@ -71,7 +70,7 @@ TEST(InstanceProbe, FindsThePlayerThatAnswersTheVersionWord) {
     request.className = className;
     const ProbeResult result = InstanceProbe(request);
     EXPECT_EQ(result.player, player.Handle());
-    EXPECT_EQ(result.instanceEvent, nullptr);
+    EXPECT_FALSE(result.instanceEvent.Valid());
     EXPECT_EQ(FindRunningPlayer(className, nullptr), player.Handle());
     EXPECT_EQ(FindRunningPlayer(className, player.Handle()), nullptr) << "own window skipped";
     CloseHandle(event);
@@ -101,7 +100,7 @@ TEST(InstanceProbe, NewInstanceAndMultipleInstancesSkipTheSearch) {
         const ProbeResult result = InstanceProbe(request);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(result.player != nullptr, c.handsOver);
-        EXPECT_EQ(result.instanceEvent, nullptr) << "the event belongs to the running player";
+        EXPECT_FALSE(result.instanceEvent.Valid()) << "the event belongs to the running player";
         // Skipping the search means no 100 ms passes at all.
         EXPECT_LT(took, std::chrono::seconds(2));
     }

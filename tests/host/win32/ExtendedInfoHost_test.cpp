@@ -13,6 +13,8 @@
 #include "velmor/ServiceCodes.h"
 #include "velmor/ServiceGuids.h"
 
+#include "../../plugins/common/PluginLog.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -427,18 +429,9 @@ protected:
     // What in_test.dll was asked, in order.
     std::vector<std::string> TestCalls() {
         std::vector<std::string> calls;
-        const std::string text = ReadText(log_);
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string line = text.substr(at, end - at);
-            at = end + 1;
-            const std::size_t tab1 = line.find('\t');
-            const std::size_t tab2 = line.find('\t', tab1 + 1);
-            if (tab2 != std::string::npos && line.compare(0, tab1, "in_test.dll") == 0)
-                calls.push_back(line.substr(tab2 + 1));
-        }
+        for (const testing::PluginLogLine &line : testing::ParsePluginLog(ReadText(log_)))
+            if (line.module == "in_test.dll")
+                calls.push_back(line.call);
         return calls;
     }
     // The calls from index `from` on that begin with prefix.

@@ -7,6 +7,8 @@
 #include "host/win32/GeneralPlugins.h"
 #include "host/win32/InputPlugins.h"
 
+#include "../../plugins/common/PluginLog.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -96,15 +98,9 @@ protected:
         std::ifstream in(log_.c_str(), std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-        std::size_t at = 0;
-        while ((at = text.find(module + "\t", at)) != std::string::npos) {
-            const std::size_t tab = text.find('\t', at + module.size() + 1);
-            const std::size_t end = text.find('\n', at);
-            if (tab != std::string::npos && tab < end &&
-                text.compare(tab + 1, call.size(), call) == 0)
+        for (const testing::PluginLogLine &line : testing::ParsePluginLog(text))
+            if (line.module == module && line.call.starts_with(call))
                 return true;
-            at = end;
-        }
         return false;
     }
 
@@ -247,8 +243,9 @@ TEST_F(GeneralHost, LibraryStillSubclassingTheMainWindowIsNeverFreed) {
                               reinterpret_cast<LONG_PTR>(&DefWindowProcW));
         ASSERT_EQ(mapped, c.kept);
         // The window still runs the plug-in's procedure, which must still be there to answer.
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(SendMessageW(window.Handle(), WM_USER, 0, kProbeCode), 1);
+        }
     }
 }
 

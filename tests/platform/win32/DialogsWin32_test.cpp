@@ -1,5 +1,5 @@
-// The message-box seam the system tests rely on: one log line per box, answers in order across
-// the whole process. The only test in this program that shows boxes.
+// The message-box seam the system tests rely on: one log line per box, the scripted answers in
+// order, one for each box. The only test in this program that shows boxes.
 #include "platform/win32/DialogsWin32.h"
 
 #include <windows.h>
@@ -21,12 +21,11 @@ TEST(DialogsWin32, TestLogRecordsBoxesAndScriptedAnswersRunInOrder) {
     SetEnvironmentVariableW(L"VELMOR_TEST_DIALOGS", log.c_str());
     SetEnvironmentVariableW(L"VELMOR_TEST_ANSWERS", L"no,yes");
 
-    auto first = MakeDialogsWin32();
-    auto second = MakeDialogsWin32();
-    EXPECT_EQ(first->Show(0, u"Вопрос?", u"Заголовок", BoxKind::YesNo), BoxAnswer::No);
-    EXPECT_EQ(first->Show(0, u"a\nb", u"c", BoxKind::Info), BoxAnswer::Ok); // takes "yes"
-    EXPECT_EQ(second->Show(0, u"x", u"y", BoxKind::YesNo), BoxAnswer::Yes); // list used up
-    EXPECT_EQ(second->Show(0, u"e", u"f", BoxKind::Error), BoxAnswer::Ok);
+    auto dialogs = MakeDialogsWin32();
+    EXPECT_EQ(dialogs->Show(0, u"Вопрос?", u"Заголовок", BoxKind::YesNo), BoxAnswer::No);
+    EXPECT_EQ(dialogs->Show(0, u"a\nb", u"c", BoxKind::Info), BoxAnswer::Ok); // takes "yes"
+    EXPECT_EQ(dialogs->Show(0, u"x", u"y", BoxKind::YesNo), BoxAnswer::Yes); // list used up
+    EXPECT_EQ(dialogs->Show(0, u"e", u"f", BoxKind::Error), BoxAnswer::Ok);
 
     SetEnvironmentVariableW(L"VELMOR_TEST_DIALOGS", nullptr);
     SetEnvironmentVariableW(L"VELMOR_TEST_ANSWERS", nullptr);

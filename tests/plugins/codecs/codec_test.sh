@@ -4,22 +4,11 @@
 # checks seeking, extended reading, tags (read and written), gapless joins, non-ANSI names and
 # a corpus of broken files.  usage: codec_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
 set -euo pipefail
-harness=${1:?}
-plugins=${2:?}
-rig=${3:?}
-work=${4:?}
-rigcmd=$(dirname "$0")/../../rig/rig
-rm -rf "$work"
-mkdir -p "$work"
-harness=$(realpath "$harness")
-plugins=$(realpath "$plugins")
-work=$(realpath "$work")
 # shellcheck source=../testlib.sh
 source "$(dirname "$0")/../testlib.sh"
+harness_setup "$@"
 # The system interpreter: it has python3-mutagen.
 py=/usr/bin/python3
-run() { "$rigcmd" exec "$rig" "$(win "$harness")" "$@"; }
-same() { cmp -s "$1" "$2"; }
 flacdll=$(win "$plugins/in_flac.dll")
 vorbisdll=$(win "$plugins/in_vorbis.dll")
 # The sample bytes of a WAVE file (the reference decoders write WAVE).

@@ -14,28 +14,17 @@ if [[ ${1:-} == --gapless-runs=* ]]; then
     gapless_runs=${1#--gapless-runs=}
     shift
 fi
-dist=${1:?}
-rig=${2:?}
-work=${3:?}
-shift 3
-rigcmd=$(dirname "$0")/../../rig/rig
 wavtool=$(realpath "$(dirname "$0")/wavtool.py")
-rm -rf "$work"
-mkdir -p "$work"
-dist=$(realpath "$dist")
-work=$(realpath "$work")
 # shellcheck source=../testlib.sh
 source "$(dirname "$0")/../testlib.sh"
+player_setup "$@"
+shift 3
 compare() { /usr/bin/python3 "$wavtool" compare "$@"; }
 
-prog=$work/Velmor
-copy_program "$dist" "$prog"
 rec=$work/rec
 for f in Velmor.exe "$@"; do
     [[ -f $prog/$f || -f $prog/Plugins/$f ]] || { echo "FAIL the program folder has no $f"; exit 1; }
 done
-player=$(win "$prog/Velmor.exe")
-ctl=$(win "$prog/velmorctl.exe")
 # Every message box the player would show goes to this file instead (none is expected).
 dialogs=$work/dialogs.txt
 

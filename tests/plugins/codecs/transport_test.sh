@@ -8,20 +8,9 @@
 #   FLAC file equals its reference decode.
 # usage: transport_test.sh DIST_DIR RIG_DIR WORK_DIR
 set -euo pipefail
-dist=$(realpath "${1:?}")
-rig=${2:?}
-work=${3:?}
-rigcmd=$(dirname "$0")/../../rig/rig
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
 # shellcheck source=../testlib.sh
 source "$(dirname "$0")/../testlib.sh"
-
-prog=$work/Velmor
-copy_program "$dist" "$prog"
-player=$(win "$prog/Velmor.exe")
-ctl=$(win "$prog/velmorctl.exe")
+player_setup "$@"
 capture=$work/capture.raw
 
 class=

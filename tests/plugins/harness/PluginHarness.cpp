@@ -47,7 +47,7 @@ namespace {
 
 using namespace velmor;
 
-constexpr UINT kEndOfTrack = WM_USER + 2;
+constexpr UINT kEndOfTrack = VELMOR_END_OF_TRACK_MESSAGE;
 constexpr UINT_PTR kTimeoutTimer = 1;
 constexpr UINT_PTR kSeekTimer = 2;
 constexpr UINT_PTR kPauseTimer = 3;

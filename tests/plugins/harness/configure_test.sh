@@ -3,18 +3,9 @@
 # and a buffer length, presses OK or Cancel, and checks what the player's ini holds afterwards.
 # usage: configure_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
 set -euo pipefail
-harness=${1:?}
-plugins=${2:?}
-rig=${3:?}
-work=${4:?}
-rigcmd=$(dirname "$0")/../../rig/rig
-rm -rf "$work"
-mkdir -p "$work"
-harness=$(realpath "$harness")
-plugins=$(realpath "$plugins")
-work=$(realpath "$work")
 # shellcheck source=../testlib.sh
 source "$(dirname "$0")/../testlib.sh"
+harness_setup "$@"
 ini_get() { # file section key
     tr -d '\r' <"$1" | awk -v s="[$2]" -v k="$3" '
         /^\[/ { in_s = ($0 == s) } in_s && index($0, k "=") == 1 { print substr($0, length(k) + 2) }'

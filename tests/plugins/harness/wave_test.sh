@@ -5,20 +5,9 @@
 # at the rig's ALSA capture: samples, volume and pan, pause, flush and its reported times.
 #   usage: wave_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
 set -euo pipefail
-harness=${1:?}
-plugins=${2:?}
-rig=${3:?}
-work=${4:?}
-rigcmd=$(dirname "$0")/../../rig/rig
-rm -rf "$work"
-mkdir -p "$work"
-harness=$(realpath "$harness")
-plugins=$(realpath "$plugins")
-work=$(realpath "$work")
 # shellcheck source=../testlib.sh
 source "$(dirname "$0")/../testlib.sh"
-run() { "$rigcmd" exec "$rig" "$(win "$harness")" "$@"; }
-same() { cmp -s "$1" "$2"; }
+harness_setup "$@"
 
 # name : sox output options : expected-sample conversion (raw = identical bytes)
 cases=(

@@ -5,19 +5,10 @@
 # file lost) and a corpus of broken files.
 # usage: mpeg_test.sh plugin_harness.exe PLUGIN_DIR RIG_DIR WORK_DIR
 set -euo pipefail
-harness=${1:?}
-plugins=${2:?}
-rig=${3:?}
-work=${4:?}
-rigcmd=$(dirname "$0")/../../rig/rig
-rm -rf "$work"
-mkdir -p "$work"
-harness=$(realpath "$harness")
-dll=$(realpath "$plugins")/in_mpeg.dll
-work=$(realpath "$work")
 # shellcheck source=../testlib.sh
 source "$(dirname "$0")/../testlib.sh"
-run() { "$rigcmd" exec "$rig" "$(win "$harness")" "$@"; }
+harness_setup "$@"
+dll=$plugins/in_mpeg.dll
 play() { run play "$(win "$dll")" "$(win "$1")" "$(win "$2")" "${@:3}"; }
 info() { run info "$(win "$dll")" "$(win "$1")" "$2" | tr -d '\r'; }
 # The reference is mpg123 on the build machine. Its x86-64/AVX synthesis filter rounds some

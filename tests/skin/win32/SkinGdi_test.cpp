@@ -66,7 +66,7 @@ TEST(SkinGdi, PresentsExactlyAtBothSizes) {
     look.position = 99;
     look.title = u"EXACT";
     {
-        ScopedLock lock(gdi.BitmapLock());
+        RecursiveLock lock(gdi.BitmapLock());
         const PixelView surface = gdi.MainSurface()->View();
         compose::MainBackground(surface, gdi.Bitmaps());
         compose::TimeDigits(surface, gdi.Bitmaps(), *look.time);
@@ -79,8 +79,8 @@ TEST(SkinGdi, PresentsExactlyAtBothSizes) {
 
     // Present into a screen-compatible bitmap, as into a window.
     WindowDc screen(nullptr);
-    UniqueMemoryDc target(CreateCompatibleDC(screen.Get()));
-    UniqueBitmap targetBitmap(CreateCompatibleBitmap(screen.Get(), 550, 232));
+    MemoryDcHandle target(CreateCompatibleDC(screen.Get()));
+    BitmapHandle targetBitmap(CreateCompatibleBitmap(screen.Get(), 550, 232));
     {
         SelectedObject selected(target.Get(), targetBitmap.Get());
         gdi.PresentMain(target.Get(), {0, 0, kMainWidth, kMainHeight}, false);
@@ -94,7 +94,7 @@ TEST(SkinGdi, PresentsExactlyAtBothSizes) {
 
     // A change of one element presents only its rectangle, doubled through the cached surface.
     {
-        ScopedLock lock(gdi.BitmapLock());
+        RecursiveLock lock(gdi.BitmapLock());
         compose::PositionBar(gdi.MainSurface()->View(), gdi.Bitmaps(), *look.position, false);
         compose::PositionBar(expected.View(), gdi.Bitmaps(), *look.position, false);
         SelectedObject selected(target.Get(), targetBitmap.Get());
@@ -110,7 +110,7 @@ LRESULT CALLBACK TestWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto *gdi = reinterpret_cast<SkinGdi *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         const bool doubled = GetPropW(hwnd, L"doubled") != nullptr;
         {
-            ScopedLock lock(gdi->WindowContextLock());
+            RecursiveLock lock(gdi->WindowContextLock());
             gdi->PresentMain(ps.hdc, {0, 0, kMainWidth, kMainHeight}, doubled);
         }
         EndPaint(hwnd, &ps);
@@ -124,8 +124,8 @@ Image Screenshot(HWND window, int w, int h) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     WindowDc screen(nullptr);
-    UniqueMemoryDc dc(CreateCompatibleDC(screen.Get()));
-    UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), w, h));
+    MemoryDcHandle dc(CreateCompatibleDC(screen.Get()));
+    BitmapHandle bitmap(CreateCompatibleBitmap(screen.Get(), w, h));
     {
         SelectedObject selected(dc.Get(), bitmap.Get());
         BitBlt(dc.Get(), 0, 0, w, h, screen.Get(), origin.x, origin.y, SRCCOPY);
@@ -322,7 +322,7 @@ TEST(SkinGdi, WindowRegionsFromSkinShapes) {
     triangle.pointCounts = {3};
     triangle.coordinates = {0, 0, 100, 0, 0, 100};
     for (const int scale : {1, 2}) {
-        const UniqueRegion region = MakeWindowRegion(triangle, scale);
+        const RegionHandle region = MakeWindowRegion(triangle, scale);
         ASSERT_TRUE(region);
         EXPECT_TRUE(PtInRegion(region.Get(), 10 * scale, 10 * scale));
         EXPECT_FALSE(PtInRegion(region.Get(), 90 * scale, 90 * scale));
@@ -337,9 +337,9 @@ TEST(SkinGdi, WindowRegionsFromSkinShapes) {
 
 TEST(SkinGdi, LocksAreReentrantAndExclusive) {
     SkinGdi gdi;
-    ScopedLock outer(gdi.WindowContextLock());
-    ScopedLock inner(gdi.BitmapLock());
-    ScopedLock again(gdi.BitmapLock());
+    RecursiveLock outer(gdi.WindowContextLock());
+    RecursiveLock inner(gdi.BitmapLock());
+    RecursiveLock again(gdi.BitmapLock());
     std::atomic<int> tookIt{-1};
     std::thread other([&] {
         const bool took = gdi.BitmapLock().TryLock();

@@ -44,24 +44,15 @@ std::string_view Trim(std::string_view s) {
 bool CopyTree(const std::wstring &from, const std::wstring &to) {
     if (!MakeDirectories(to))
         return false;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(JoinPath(from, L"*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
     bool ok = true;
-    do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        const std::wstring src = JoinPath(from, name);
-        const std::wstring dst = JoinPath(to, name);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    for (const FoundFile &found : ListFolder(JoinPath(from, L"*"))) {
+        const std::wstring src = JoinPath(from, found.name);
+        const std::wstring dst = JoinPath(to, found.name);
+        if (found.directory)
             ok = CopyTree(src, dst) && ok;
-        } else {
+        else
             ok = CopyFileW(src.c_str(), dst.c_str(), FALSE) != 0 && ok;
-        }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    }
     return ok;
 }
 
@@ -139,23 +130,30 @@ bool MakeDirectories(const std::wstring &dir) {
     return CreateDirectoryW(dir.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+std::vector<FoundFile> ListFolder(const std::wstring &pattern) {
+    std::vector<FoundFile> files;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            files.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return files;
+}
+
 void RemoveTree(const std::wstring &dir) {
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(JoinPath(dir, L"*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = JoinPath(dir, name);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
+    for (const FoundFile &found : ListFolder(JoinPath(dir, L"*"))) {
+        const std::wstring path = JoinPath(dir, found.name);
+        if (found.directory) {
+            RemoveTree(path);
+        } else {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
     }
     RemoveDirectoryW(dir.c_str());
 }
@@ -431,21 +429,22 @@ namespace {
 template <typename Accept>
 HWND WaitForMatching(const std::wstring &className, DWORD pid, DWORD timeoutMs, DWORD excludePid,
                      Accept accept) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        for (HWND w : WindowsOfClass(className)) {
-            const DWORD owner = WindowProcess(w);
-            if (pid != 0 && owner != pid)
-                continue;
-            if (excludePid != 0 && owner == excludePid)
-                continue;
-            if (accept(w))
-                return w;
-        }
-        if (GetTickCount64() >= deadline)
-            return nullptr;
-        Sleep(50);
-    }
+    HWND found = nullptr;
+    (void)WaitUntil(
+        [&] {
+            for (HWND w : WindowsOfClass(className)) {
+                const DWORD owner = WindowProcess(w);
+                if ((pid != 0 && owner != pid) || (excludePid != 0 && owner == excludePid))
+                    continue;
+                if (accept(w)) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 } // namespace
@@ -559,6 +558,13 @@ void EndPlayersOfClass(const std::wstring &className, DWORD graceMs) {
 
 // --- Text -------------------------------------------------------------------------------------
 
+std::string LowerAscii(std::string text) {
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string ToUtf8(std::wstring_view text) {
     if (text.empty())
         return {};
@@ -578,6 +584,37 @@ std::wstring FromUtf8(std::string_view text) {
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
+}
+
+bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (GetTickCount64() < end) {
+        if (done())
+            return true;
+        Sleep(20);
+    }
+    return done();
+}
+
+bool WaitHolds(const std::function<bool()> &done, DWORD holdMs, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    ULONGLONG since = 0;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (!done())
+            since = 0;
+        else if (since == 0)
+            since = now;
+        else if (now - since >= holdMs)
+            return true;
+        if (now >= end)
+            return false;
+        Sleep(20);
+    }
+}
+
+std::vector<testing::PluginLogLine> ReadPluginLog(const std::wstring &path) {
+    return testing::ParsePluginLog(ReadFileBytes(path).value_or(""));
 }
 
 } // namespace velmor::systest

@@ -3,9 +3,12 @@
 // Every wait here is bounded; a player that hangs makes a call fail, never the caller hang.
 #pragma once
 
+#include "../../plugins/common/PluginLog.h"
+
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,13 @@ namespace velmor::systest {
 [[nodiscard]] std::wstring JoinPath(std::wstring_view dir, std::wstring_view name);
 // Creates dir and its parents; true when it exists afterwards.
 bool MakeDirectories(const std::wstring &dir);
+struct FoundFile {
+    std::wstring name;
+    bool directory = false;
+};
+// What a wildcard pattern ("dir\\*.dll") matches, in the order the directory listing gives
+// them; "." and ".." left out. Empty when nothing matches or the folder cannot be read.
+[[nodiscard]] std::vector<FoundFile> ListFolder(const std::wstring &pattern);
 // Deletes a directory tree; files that cannot be deleted (a running exe) are left.
 void RemoveTree(const std::wstring &dir);
 [[nodiscard]] bool WriteFileBytes(const std::wstring &path, std::string_view bytes);
@@ -176,9 +186,21 @@ bool PostClose(HWND window);
 // Ends every process that owns a window of the class: WM_CLOSE first, then termination.
 void EndPlayersOfClass(const std::wstring &className, DWORD graceMs = 3000);
 
+// --- Waiting and the test plug-ins' log ---------------------------------------------------------
+
+// Looks at done() every 20 ms until it holds (true) or timeoutMs have passed (a last look).
+[[nodiscard]] bool WaitUntil(const std::function<bool()> &done, DWORD timeoutMs);
+// Waits until done() has held at every look for holdMs on end.
+[[nodiscard]] bool WaitHolds(const std::function<bool()> &done, DWORD holdMs, DWORD timeoutMs);
+
+// What the test plug-ins logged to path so far (an empty list while there is no file).
+[[nodiscard]] std::vector<testing::PluginLogLine> ReadPluginLog(const std::wstring &path);
+
 // --- Text -------------------------------------------------------------------------------------
 
 [[nodiscard]] std::string ToUtf8(std::wstring_view text);
 [[nodiscard]] std::wstring FromUtf8(std::string_view text);
+// A..Z made a..z, nothing else changed.
+[[nodiscard]] std::string LowerAscii(std::string text);
 
 } // namespace velmor::systest

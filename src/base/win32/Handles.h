@@ -1,11 +1,14 @@
 // Move-only owners of Win32 handles, one template over the way each kind is closed: kernel
-// objects, files and searches, libraries, registry keys, GDI objects and device contexts, and a
-// guard that puts back what SelectObject replaced. Nothing in the program closes a handle by
-// hand; ownership passes only by moving one of these.
+// objects, files and searches, libraries, registry keys, GDI objects, cursors and device
+// contexts, and a guard that puts back what SelectObject replaced. Nothing in the program closes a
+// handle by hand; ownership passes only by moving one of these.
 #pragma once
 
 #include <windows.h>
 
+#include <objbase.h>
+
+#include <memory>
 #include <utility>
 
 namespace velmor {
@@ -75,16 +78,17 @@ template <typename T> struct GdiObject {
     static Type Invalid() noexcept { return nullptr; }
     static void Close(Type h) noexcept { DeleteObject(h); }
 };
+// Cursors loaded from files or resources (LoadImageW with IMAGE_CURSOR).
+struct Cursor {
+    using Type = HCURSOR;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { DestroyCursor(h); }
+};
 // A DC of CreateCompatibleDC or CreateDCW.
 struct MemoryDc {
     using Type = HDC;
     static Type Invalid() noexcept { return nullptr; }
     static void Close(Type h) noexcept { DeleteDC(h); }
-};
-struct Accelerators {
-    using Type = HACCEL;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DestroyAcceleratorTable(h); }
 };
 } // namespace handle_traits
 
@@ -98,7 +102,15 @@ using FontHandle = UniqueHandle<handle_traits::GdiObject<HFONT>>;
 using RegionHandle = UniqueHandle<handle_traits::GdiObject<HRGN>>;
 using BrushHandle = UniqueHandle<handle_traits::GdiObject<HBRUSH>>;
 using PenHandle = UniqueHandle<handle_traits::GdiObject<HPEN>>;
+using PaletteHandle = UniqueHandle<handle_traits::GdiObject<HPALETTE>>;
+using CursorHandle = UniqueHandle<handle_traits::Cursor>;
 using MemoryDcHandle = UniqueHandle<handle_traits::MemoryDc>;
+
+// Memory the system allocated with CoTaskMemAlloc for us to free (shell paths, item lists).
+template <typename T> struct CoTaskMemFreer {
+    void operator()(T *p) const noexcept { CoTaskMemFree(p); }
+};
+template <typename T> using CoTaskMemory = std::unique_ptr<T, CoTaskMemFreer<T>>;
 
 // The DC of a window from GetDC, released to that window.
 class WindowDc {
@@ -138,7 +150,8 @@ private:
 // the owner of the object may delete it afterwards.
 class SelectedObject {
 public:
-    SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(SelectObject(dc, object)) {}
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept
+        : dc_(dc), previous_(SelectObject(dc, object)) {}
     ~SelectedObject() {
         if (previous_ && previous_ != HGDI_ERROR)
             SelectObject(dc_, previous_);
