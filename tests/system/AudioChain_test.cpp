@@ -523,16 +523,25 @@ TEST_F(AudioChain, VisFramesFollowTheAudioHeard) {
 
 TEST_F(AudioChain, VisPluginRunsAtItsPriorityWithTheStreamsFormatAndAFaultEndsIt) {
     CopyTestPlugin(L"vis_test.dll");
-    Pcm mono = MakeMusic(22050, 1, 3000, 9);
+    // Long enough that the module renders while it plays, however busy the machine: the run
+    // ends as soon as the fault has been reported.
+    Pcm mono = MakeMusic(22050, 1, 60000, 9);
     const std::wstring file = Folder().Path(L"music.wav");
     ASSERT_TRUE(WriteFileBytes(file, mono.Wave()));
     ASSERT_TRUE(Control("vis_test.dll:render=fault\n"));
     // Priority 4 is the highest; the mono 22.05 kHz stream's format reaches the module.
     ASSERT_TRUE(WriteIni("use_eq=0\r\nvisplugin_name=vis_test.dll\r\nvisplugin_autoexec=1\r\n"
                          "visplugin_priority=4\r\n"));
-    // At the device, so the file plays long enough for frames (the device may convert the
-    // format: only the end of the entry is waited for).
-    ASSERT_TRUE(PlayToDevice(file, 0).has_value());
+    Process player;
+    HWND w = StartPlayer(player, L"\"" + file + L"\"", Options());
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !Folder().DialogLines().empty(); }, 30000))
+        << "no fault was reported";
+    EXPECT_EQ(SendCode(w, kStatusCode).value, kPlaying) << "the fault stopped the playback";
+    ASSERT_TRUE(SendCommand(w, kStop).answered);
+    EXPECT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == kStopped; }, 10000));
+    EXPECT_TRUE(PostClose(w));
+    EXPECT_TRUE(player.WaitExit(kExitTimeoutMs).has_value());
     const std::vector<std::string> calls = Calls(Log(), "vis_test.dll");
     const auto init = std::find_if(calls.begin(), calls.end(),
                                    [](const std::string &c) { return c.starts_with("init "); });
@@ -540,8 +549,8 @@ TEST_F(AudioChain, VisPluginRunsAtItsPriorityWithTheStreamsFormatAndAFaultEndsIt
     EXPECT_EQ(Field(*init, "rate"), 22050) << *init;
     EXPECT_EQ(Field(*init, "channels"), 1) << *init;
     EXPECT_EQ(Field(*init, "priority"), THREAD_PRIORITY_HIGHEST) << *init;
-    // The fault in the first render is caught and reported; the module is quit, never
-    // rendered again, and the file plays on to its end.
+    // The fault in the first render is caught and reported; the module is quit and never
+    // rendered again, while the file plays on.
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::string &c) {
                                 return c.starts_with("render ") && std::isdigit(
