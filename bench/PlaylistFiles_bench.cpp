@@ -133,7 +133,8 @@ void LoadM3u8(benchmark::State &state) {
     }
 }
 
-// The whole save: the model's entries, formatted, written and moved over the old file.
+// The whole save as the player does it: the model's entries read in place, formatted, written
+// and moved over the old file.
 void SaveM3u8(benchmark::State &state) {
     BenchRandom random;
     Playlist playlist(random);
@@ -145,10 +146,9 @@ void SaveM3u8(benchmark::State &state) {
     const std::string target = (folder / "big.m3u8").string();
     const std::u16string path(target.begin(), target.end());
     for (auto _ : state) {
-        const std::vector<WritableEntry> entries = WritableEntriesOf(playlist);
         WriteOptions options;
         options.baseDir = u"D:\\Music";
-        if (!SavePlaylistFile(*fs, path, entries, true, options))
+        if (!SavePlaylistFile(*fs, path, WritableWalkOf(playlist), true, options))
             state.SkipWithError("the save failed");
     }
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(target));

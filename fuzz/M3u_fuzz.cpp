@@ -1,14 +1,19 @@
-// Fuzz target for the list-file reader and writer: any bytes read as entries; what is written
-// from them reads back as the same entries against the same base folder, in both encodings'
-// own terms; and the written form of any path resolves back to that path.
+// Fuzz target for the M3U reader and writer together: any bytes read as items; what the writer
+// makes of them reads back as the same items against the same base folder; and the written
+// form of any path resolves back to that path. An ANSI list whose first non-ASCII line happens
+// to be valid UTF-8 is read as UTF-8 (lists tools write without a mark), so for ANSI lists only
+// the entries' number, order of kinds and lengths must survive, not every character.
 #include "FuzzMain.h"
 
-#include "playlist/ListLinePath.h"
-#include "playlist/M3u8Minimal.h"
+#include "playlist/PlaylistPath.h"
+#include "playlist/PlaylistReaders.h"
+#include "playlist/PlaylistWriters.h"
 
 #include <cstdlib>
 
 namespace {
+
+using namespace velmor;
 
 void Require(bool condition) {
     if (!condition)
@@ -17,45 +22,76 @@ void Require(bool condition) {
 
 constexpr std::u16string_view kBase = u"C:\\Base";
 
-bool SameEntries(const std::vector<velmor::M3uEntry> &a, const std::vector<velmor::M3uEntry> &b) {
+std::vector<PlaylistItem> Read(std::span<const std::uint8_t> bytes, ListEncoding encoding,
+                               std::u16string_view base) {
+    MemoryByteSource source(bytes);
+    CollectingSink sink;
+    (void)ReadM3u(source, {encoding, std::u16string(base)}, sink);
+    return std::move(sink.items);
+}
+
+// The entries a writer is given for what was read: an item's title makes it an entry whose
+// information is known.
+std::vector<WritableEntry> Entries(const std::vector<PlaylistItem> &items) {
+    std::vector<WritableEntry> entries;
+    for (const PlaylistItem &item : items) {
+        WritableEntry entry;
+        entry.path = item.path;
+        entry.infoKnown = item.title.has_value();
+        if (entry.infoKnown) {
+            entry.title = *item.title;
+            entry.lengthSeconds = item.lengthMs < 0 ? -1 : item.lengthMs / 1000;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool SameEntries(const std::vector<WritableEntry> &a, const std::vector<WritableEntry> &b,
+                 bool texts) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].path != b[i].path || a[i].infoKnown != b[i].infoKnown)
+        if (a[i].infoKnown != b[i].infoKnown || (texts && a[i].path != b[i].path))
             return false;
-        if (a[i].infoKnown && (a[i].title != b[i].title || a[i].lengthSeconds != b[i].lengthSeconds))
+        if (a[i].infoKnown &&
+            (a[i].lengthSeconds != b[i].lengthSeconds || (texts && a[i].title != b[i].title)))
             return false;
     }
     return true;
+}
+
+std::vector<WritableEntry> WriteAndRead(const std::vector<WritableEntry> &entries,
+                                        ListEncoding encoding, std::u16string_view base) {
+    WriteOptions options;
+    options.baseDir = std::u16string(base);
+    const std::string text = FormatM3uList(entries, encoding, options);
+    return Entries(
+        Read({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()}, encoding, base));
 }
 
 } // namespace
 
 void FuzzOne(const std::uint8_t *data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    for (const velmor::M3uEncoding encoding : {velmor::M3uEncoding::Utf8, velmor::M3uEncoding::Ansi}) {
+    for (const ListEncoding encoding : {ListEncoding::Utf8, ListEncoding::Ansi}) {
         for (const std::u16string_view base : {kBase, std::u16string_view()}) {
-            const std::vector<velmor::M3uEntry> first = velmor::ParseM3u(bytes, encoding, base);
-            for (const velmor::M3uEntry &entry : first) {
+            const std::vector<WritableEntry> first = Entries(Read(bytes, encoding, base));
+            for (const WritableEntry &entry : first) {
                 Require(!entry.path.empty() && entry.lengthSeconds >= -1);
                 Require(entry.path.find_first_of(u"\r\n") == std::u16string::npos);
             }
-            // Once read, an entry is in the form a list file holds; that form survives.
-            const std::vector<std::uint8_t> written = velmor::FormatM3u(first, encoding, base);
-            const std::vector<velmor::M3uEntry> second = velmor::ParseM3u(written, encoding, base);
-            if (encoding == velmor::M3uEncoding::Utf8) {
-                Require(SameEntries(first, second));
-            } else {
-                // The code page may map characters to others once; after that they stay.
-                Require(SameEntries(second, velmor::ParseM3u(velmor::FormatM3u(second, encoding, base),
-                                                             encoding, base)));
-            }
+            // Titles longer than a writer keeps are cut once; after that, what is written reads
+            // back whole. The code page may map characters to others once, too.
+            const std::vector<WritableEntry> second = WriteAndRead(first, encoding, base);
+            Require(SameEntries(second, WriteAndRead(second, encoding, base),
+                                encoding == ListEncoding::Utf8));
         }
     }
     // Any text as a path: its written form reads back as the same path.
     std::u16string path;
     for (std::size_t i = 0; i + 1 < size; i += 2)
         path.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
-    const std::u16string line = velmor::ListLinePath(path, kBase);
-    Require(line == path || velmor::ResolveListPath(line, kBase) == path);
+    const std::u16string line = ReduceEntryPath(path, kBase);
+    Require(line == path || ResolveEntryPath(line, kBase) == path);
 }

@@ -25,7 +25,8 @@ void FuzzOne(const std::uint8_t *data, std::size_t size) {
     (void)FileUrlToPath(path);
     (void)ResolveEntryPath(path, base);
     const std::u16string reduced = ReduceEntryPath(path, base);
-    if (reduced != path && !SamePath(ResolveEntryPath(reduced, base), path))
+    // What a writer stores reads back as the very path.
+    if (reduced != path && ResolveEntryPath(reduced, base) != path)
         std::abort();
     if (PathKey(PathKey(path)) != PathKey(path))
         std::abort();

@@ -1,6 +1,8 @@
 // UTF-8 <-> UTF-16 conversion and ASCII case folding.
 #include "base/Text.h"
 
+#include <algorithm>
+
 namespace velmor {
 namespace {
 
@@ -45,13 +47,25 @@ void AppendUtf8(std::string &out, char32_t c) {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
-    out.reserve(utf8.size());
+    AppendUtf8ToUtf16(out, utf8);
+    return out;
+}
+
+void AppendUtf8ToUtf16(std::u16string &out, std::string_view utf8) {
+    out.reserve(out.size() + utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
+            // A run of ASCII, the bulk of most lists, goes in at once.
+            std::size_t end = i + 1;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+                ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            std::copy(utf8.begin() + static_cast<std::ptrdiff_t>(i),
+                      utf8.begin() + static_cast<std::ptrdiff_t>(end), out.begin() + static_cast<std::ptrdiff_t>(at));
+            i = end;
             continue;
         }
         std::size_t length = 0;
@@ -85,13 +99,29 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
         }
         AppendUtf16(out, c);
     }
-    return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
-    out.reserve(utf16.size());
+    AppendUtf16ToUtf8(out, utf16);
+    return out;
+}
+
+void AppendUtf16ToUtf8(std::string &out, std::u16string_view utf16) {
+    out.reserve(out.size() + utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
+        if (utf16[i] < 0x80) {
+            // A run of ASCII goes in at once.
+            std::size_t end = i + 1;
+            while (end < utf16.size() && utf16[end] < 0x80)
+                ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            for (std::size_t k = i; k < end; ++k)
+                out[at + (k - i)] = static_cast<char>(utf16[k]);
+            i = end - 1;
+            continue;
+        }
         char32_t c = utf16[i];
         if (IsHighSurrogate(c) && i + 1 < utf16.size() && IsLowSurrogate(utf16[i + 1])) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
@@ -101,7 +131,6 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         }
         AppendUtf8(out, c);
     }
-    return out;
 }
 
 std::u16string_view CutUtf16(std::u16string_view text, std::size_t maxChars) {

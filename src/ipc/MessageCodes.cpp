@@ -12,6 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <vector>
 
 namespace velmor {
@@ -96,6 +98,24 @@ std::intptr_t StartNotices(MessageContext &ctx, std::uintptr_t enable) {
 
 std::intptr_t OtherProgram(MessageContext &ctx, std::uintptr_t) {
     return ctx.state.otherProgramReported ? 1 : 0;
+}
+
+// Code 65536: a name from a sender that may pass pointers (a plug-in on our thread).
+std::intptr_t RegisterName(MessageContext &ctx, std::uintptr_t wParam) {
+    if (wParam == 0)
+        return 0;
+    const std::optional<std::string> name = ReadAnsiString(Gate(ctx), wParam, kMaxCodeNameBytes);
+    if (!name)
+        return 0;
+    return ctx.state.namedCodes.Register(*name);
+}
+
+std::intptr_t LibraryPassThrough(MessageContext &ctx, std::uintptr_t value) {
+    return ctx.host.LibraryRequest(2304, value);
+}
+
+std::intptr_t LibraryQuery(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.LibraryRequest(2305, 0);
 }
 
 // The player's own answers to what it sends itself for observers.
@@ -628,6 +648,8 @@ constexpr UserCodeRow kUserCodes[] = {
     {635, SetManualAdvance, "set manual advance"},
     {code::kAskNext, AnswerUsualOrder, "ask before next"},
     {code::kAskPrevious, AnswerUsualOrder, "ask before previous"},
+    {639, LibraryPassThrough, "media-library request 2304"},
+    {640, LibraryQuery, "media-library request 2305"},
     {647, RaiseBlocker, "raise the close blocker"},
     {648, LowerBlocker, "lower the close blocker"},
     {code::kMayClose, MayClose, "may the main window close"},
@@ -653,6 +675,7 @@ constexpr UserCodeRow kUserCodes[] = {
     {3031, CurrentFile, "current file name (wide)"},
     {3034, CurrentTitle, "current title (wide)"},
     {code::kStartedWide, AnswerOne, "entry started (wide)"},
+    {code::kRegisterName, RegisterName, "register or look up a named code"},
 };
 
 // ---- WM_COPYDATA ----
@@ -715,11 +738,33 @@ const UserCodeRow *FindUserCode(std::uint32_t code) {
     return FindRow(UserCodeTable(), code);
 }
 
+std::uint32_t NamedCodes::Register(std::string_view name) {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (EqualsNoCase(names_[i], name))
+            return code::kFirstNamedCode + static_cast<std::uint32_t>(i);
+    if (names_.size() >= std::numeric_limits<std::uint32_t>::max() - code::kFirstNamedCode)
+        return 0;
+    try {
+        names_.emplace_back(name);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return code::kFirstNamedCode + static_cast<std::uint32_t>(names_.size() - 1);
+}
+
+bool NamedCodes::Owns(std::uint32_t code) const {
+    return code >= code::kFirstNamedCode && code - code::kFirstNamedCode < names_.size();
+}
+
 std::intptr_t HandleUserCode(MessageContext &ctx, std::uint32_t code, std::uintptr_t wParam) {
     const UserCodeRow *row = FindUserCode(code);
-    if (!row)
-        return kUnhandledAnswer;
-    return row->handler(ctx, wParam);
+    if (row)
+        return row->handler(ctx, wParam);
+    // A named code is answered by the plug-in that registered it; the player's own answer is
+    // 0 ("nobody here"), so a request finds no library where none is loaded.
+    if (ctx.state.namedCodes.Owns(code))
+        return 0;
+    return kUnhandledAnswer;
 }
 
 std::span<const CopyDataRow> CopyDataTable() {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmor {
 
@@ -41,6 +42,9 @@ inline constexpr std::uint32_t kSeek = 106;
 inline constexpr std::uint32_t kVolume = 122;
 inline constexpr std::uint32_t kCount = 124;
 inline constexpr std::uint32_t kPosition = 125;
+// Answers the bookmark file's path; the player also sends it with {path, title} when it adds
+// a bookmark, for the plug-ins that watch.
+inline constexpr std::uint32_t kBookmarkAdded = 129;
 inline constexpr std::uint32_t kRestart = 135;
 inline constexpr std::uint32_t kEntryTitleWide = 213;
 inline constexpr std::uint32_t kEntryFileWide = 214;
@@ -58,6 +62,8 @@ inline constexpr std::uint32_t kStartedAnsi = 3003;
 inline constexpr std::uint32_t kQuitQuery = 3010;
 inline constexpr std::uint32_t kWriteConfig = 3011;
 inline constexpr std::uint32_t kStartedWide = 13003;
+inline constexpr std::uint32_t kRegisterName = 65536;
+inline constexpr std::uint32_t kFirstNamedCode = 65537;
 } // namespace code
 
 // An input plug-in's end of track (a window message of its own, not a code).
@@ -99,6 +105,22 @@ public:
 
 private:
     std::int32_t count_ = 0;
+};
+
+// Longest name code 65536 takes (bytes, terminator excluded).
+inline constexpr std::size_t kMaxCodeNameBytes = 255;
+
+// The process's named codes (code 65536): the n-th name registered owns code 65537 + n for the
+// rest of the process. Names are ANSI and compared without regard to ASCII letter case; the
+// list never shrinks.
+class NamedCodes {
+public:
+    // The name's code, registering it when it is new; 0 when the list cannot grow.
+    [[nodiscard]] std::uint32_t Register(std::string_view name);
+    [[nodiscard]] bool Owns(std::uint32_t code) const;
+
+private:
+    std::vector<std::string> names_;
 };
 
 // What the codes ask of the rest of the program (PlayerMessageHost, over the player); every
@@ -188,6 +210,15 @@ public:
     // WM_COPYDATA 109: whether path (short form, no case) names another program than this one.
     virtual bool IsOtherProgram(std::u16string_view path) = 0;
 
+    // ---- media library ----
+    // Codes 639/640: request 2304 (with value) or 2305 (with 0) of the media-library plug-in;
+    // its answer, 0 without the library.
+    virtual std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) {
+        (void)request;
+        (void)value;
+        return 0;
+    }
+
     // ---- titles ----
     // Codes 297, 298 and 851: the title rules over the running player. The handlers hand it
     // records whose texts and buffers are copies of ours, never the sender's memory.
@@ -212,6 +243,7 @@ struct MessageState {
     int eqIndex = 0;                   // remembered by code 127 for code 128
     std::u16string nameChars;          // code 100 by characters
     std::u16string dirChars;           // code 103 by characters
+    NamedCodes namedCodes;             // code 65536
 
     // Paths (set by the main window at creation).
     std::string iniPath;        // ANSI, code 334

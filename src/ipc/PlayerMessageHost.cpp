@@ -11,9 +11,11 @@ namespace velmor {
 PlayerMessageHost::PlayerMessageHost(Player &player, MessageState &state, MessageLinks links)
     : player_(player), state_(state), links_(std::move(links)) {
     player_.AddObserver(*this);
+    player_.Library().SetPort(this);
 }
 
 PlayerMessageHost::~PlayerMessageHost() {
+    player_.Library().SetPort(nullptr);
     player_.RemoveObserver(*this);
 }
 
@@ -128,7 +130,8 @@ void PlayerMessageHost::ChangeDirectory(std::u16string_view dir) {
 }
 
 std::int32_t PlayerMessageHost::SavePlaylists() {
-    (void)player_.SaveDefaultList();
+    // Asked for in so many words: written even when the files already hold the list.
+    (void)player_.SaveDefaultList(true);
     Playlist &playlist = player_.ThePlaylist();
     return playlist.Count() == 0 ? -1 : playlist.Current();
 }
@@ -206,6 +209,38 @@ TitleHost &PlayerMessageHost::Titles() {
     return player_.Titles();
 }
 
+std::intptr_t PlayerMessageHost::LibraryRequest(std::uint32_t request, std::uintptr_t value) {
+    return player_.Library().Request(request, value);
+}
+
+// ---- LibraryPort ----
+
+std::uint32_t PlayerMessageHost::RegisterName(std::string_view name) {
+    const std::string text(name);
+    return static_cast<std::uint32_t>(
+        Send(code::kRegisterName, reinterpret_cast<std::uintptr_t>(text.c_str()), 0));
+}
+
+std::uintptr_t PlayerMessageHost::AskMainWindow(std::uint32_t code) {
+    return static_cast<std::uintptr_t>(Send(code, 0, 0));
+}
+
+bool PlayerMessageHost::WindowShown(std::uintptr_t window) {
+    MessageWindow *port = window_.load();
+    return port != nullptr && port->WindowShown(window);
+}
+
+std::intptr_t PlayerMessageHost::SendRequest(std::uintptr_t window, std::uint32_t code,
+                                             std::uintptr_t wParam) {
+    MessageWindow *port = window_.load();
+    return port ? port->SendToWindow(window, library::kRequestMessage, wParam, code) : 0;
+}
+
+void PlayerMessageHost::SendCommand(int id) {
+    if (MessageWindow *port = window_.load())
+        port->SendCommand(id);
+}
+
 // ---- PlayerObserver ----
 
 void PlayerMessageHost::OnPlaybackChanged(ChangeKind kind) {
@@ -241,6 +276,16 @@ int PlayerMessageHost::PreviousIndexWanted() {
 int32_t PlayerMessageHost::AnswerTitleHook(VelmorTitleHookA &record) {
     return static_cast<int32_t>(
         Send(code::kTitleHookAnsi, reinterpret_cast<std::uintptr_t>(&record), 0));
+}
+
+void PlayerMessageHost::OnBookmarkAdded(std::string_view path, std::string_view title) {
+    // Code 129 with the path and the title, each zero-terminated, for the plug-ins that keep
+    // bookmark lists of their own.
+    std::string block(path);
+    block.push_back('\0');
+    block.append(title);
+    block.push_back('\0');
+    (void)Send(code::kBookmarkAdded, reinterpret_cast<std::uintptr_t>(block.data()), 0);
 }
 
 int32_t PlayerMessageHost::AnswerTitleHook(VelmorTitleHookW &record) {

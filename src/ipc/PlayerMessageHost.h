@@ -6,6 +6,7 @@
 
 #include "ipc/MessageCodes.h"
 #include "ipc/MessageWindow.h"
+#include "player/MediaLibrary.h"
 #include "player/Player.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ struct MessageLinks {
 // Thread: the MessageHost calls on the UI thread; the observer calls on the threads the player
 // makes them on (the window port posts from any thread). player, state and links must outlive
 // the object; it adds itself to the player's observers and removes itself when destroyed.
-class PlayerMessageHost final : public MessageHost, private PlayerObserver {
+class PlayerMessageHost final : public MessageHost, private PlayerObserver, private LibraryPort {
 public:
     PlayerMessageHost(Player &player, MessageState &state, MessageLinks links);
     ~PlayerMessageHost() override;
@@ -92,6 +93,7 @@ public:
     std::intptr_t VisDataRoutine(std::uintptr_t which) override;
     std::intptr_t LevelRoutine(std::uintptr_t which) override;
     std::intptr_t ServiceRegistry() override;
+    std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) override;
 
 private:
     // ---- PlayerObserver ----
@@ -102,6 +104,15 @@ private:
     int PreviousIndexWanted() override;
     int32_t AnswerTitleHook(VelmorTitleHookA &record) override;
     int32_t AnswerTitleHook(VelmorTitleHookW &record) override;
+    void OnBookmarkAdded(std::string_view path, std::string_view title) override;
+
+    // ---- LibraryPort: the library window through the main window ----
+    std::uint32_t RegisterName(std::string_view name) override;
+    std::uintptr_t AskMainWindow(std::uint32_t code) override;
+    bool WindowShown(std::uintptr_t window) override;
+    std::intptr_t SendRequest(std::uintptr_t window, std::uint32_t code,
+                              std::uintptr_t wParam) override;
+    void SendCommand(int id) override;
 
     [[nodiscard]] std::intptr_t Send(std::uint32_t code, std::uintptr_t wParam, std::intptr_t none);
 

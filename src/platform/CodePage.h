@@ -10,5 +10,7 @@ namespace velmor {
 std::u16string AnsiToWide(std::string_view ansi);
 // Characters the code page cannot hold become '?'.
 std::string WideToAnsi(std::u16string_view wide);
+// The code page's number (1251 natively).
+unsigned AnsiCodePageNumber();
 
 } // namespace velmor

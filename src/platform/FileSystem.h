@@ -51,6 +51,11 @@ public:
     virtual std::optional<std::u16string> FullPath(std::u16string_view path) = 0;
     // The process's current directory, against which relative paths are made full.
     virtual bool SetWorkingDirectory(std::u16string_view dir) = 0;
+    // Clears a file's read-only mark; false when there is no such file or it stays read-only.
+    virtual bool MakeWritable(std::u16string_view path) {
+        (void)path;
+        return false;
+    }
 };
 
 } // namespace velmor

@@ -19,8 +19,9 @@ constexpr CommandNeeds kPlayback = CommandNeeds::Playback;
 constexpr CommandRow kCommands[] = {
     {cmd::kRepeat, "repeat", kAny, [](Player &p) { p.ToggleRepeat(); }},
     {cmd::kShuffle, "shuffle", kAny, [](Player &p) { p.ToggleShuffle(); }},
+    {cmd::kOpenFiles, "open", kAny, [](Player &p) { p.OpenFilesDialog(); }},
     {cmd::kPrevious, "prev", kPlayback, [](Player &p) { Control(p).Previous(); }},
-    {cmd::kPlay, "play", kPlayback, [](Player &p) { Control(p).Play(); }},
+    {cmd::kPlay, "play", kPlayback, [](Player &p) { p.Play(); }},
     {cmd::kPause, "pause", kPlayback, [](Player &p) { Control(p).TogglePause(); }},
     {cmd::kStop, "stop", kPlayback, [](Player &p) { Control(p).StopPlayback(false); }},
     {cmd::kNext, "next", kPlayback, [](Player &p) { Control(p).Next(); }},
@@ -34,6 +35,11 @@ constexpr CommandRow kCommands[] = {
      [](Player &p) { Control(p).ToggleStopAfterCurrent(); }},
     {cmd::kLast, "last", kPlayback, [](Player &p) { Control(p).Last(); }},
     {cmd::kToggleVis, "vis", kAny, [](Player &p) { p.Audio().ToggleVis(); }},
+    {cmd::kOpenPlaylist, "loadlist", kAny, [](Player &p) { p.OpenListCommand(); }},
+    {cmd::kSavePlaylist, "savelist", kAny, [](Player &p) { (void)p.SavePlaylistDialog(); }},
+    {cmd::kHtmlView, "htmlview", kAny, [](Player &p) { p.ShowHtmlView(); }},
+    {cmd::kEditBookmarks, "editbookmarks", kAny, [](Player &p) { p.ExplainBookmarkEditing(); }},
+    {cmd::kAddBookmark, "bookmark", kAny, [](Player &p) { p.AddCurrentBookmark(); }},
     {cmd::kManualAdvance, "advance", kAny, [](Player &p) { p.ToggleAdvance(); }},
 };
 

@@ -15,6 +15,7 @@ class Player;
 namespace cmd {
 inline constexpr int kRepeat = VELMOR_CMD_REPEAT;
 inline constexpr int kShuffle = VELMOR_CMD_SHUFFLE;
+inline constexpr int kOpenFiles = VELMOR_CMD_OPEN_FILES;
 inline constexpr int kPrevious = VELMOR_CMD_PREVIOUS;
 inline constexpr int kPlay = VELMOR_CMD_PLAY;
 inline constexpr int kPause = VELMOR_CMD_PAUSE;
@@ -29,6 +30,11 @@ inline constexpr int kFirst = VELMOR_CMD_FIRST;
 inline constexpr int kStopAfterCurrent = VELMOR_CMD_STOP_AFTER_CURRENT;
 inline constexpr int kLast = VELMOR_CMD_LAST;
 inline constexpr int kToggleVis = VELMOR_CMD_TOGGLE_VIS;
+inline constexpr int kOpenPlaylist = VELMOR_CMD_OPEN_PLAYLIST;
+inline constexpr int kSavePlaylist = VELMOR_CMD_SAVE_PLAYLIST;
+inline constexpr int kHtmlView = VELMOR_CMD_HTML_VIEW;
+inline constexpr int kEditBookmarks = VELMOR_CMD_EDIT_BOOKMARKS;
+inline constexpr int kAddBookmark = VELMOR_CMD_ADD_BOOKMARK;
 inline constexpr int kManualAdvance = VELMOR_CMD_MANUAL_ADVANCE;
 } // namespace cmd
 

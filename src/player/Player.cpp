@@ -3,15 +3,28 @@
 // out to the observers.
 #include "player/Player.h"
 
+#include "base/Product.h"
 #include "base/Text.h"
 #include "config/ConfigStore.h"
+#include "platform/AnsiPath.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/ProfileFile.h"
 #include "player/Commands.h"
 #include "player/ConfigPlaybackSettings.h"
+#include "playlist/Bookmarks.h"
+#include "playlist/HtmlView.h"
+#include "playlist/ModelLoaderTarget.h"
+#include "playlist/PlaylistPath.h"
+#include "playlist/PlaylistWriters.h"
+#include "velmor/PlaylistManagerApi.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace velmor {
@@ -20,6 +33,51 @@ namespace {
 // The ini value of `rmudhack` that keeps the playlist when it is cleared.
 constexpr int kKeepOnClearValue = 666;
 constexpr std::string_view kKeepOnClearKey = "rmudhack";
+
+// Curtain texts of playlist items may name pages of this address (the radio lists' service).
+constexpr std::u16string_view kCurtainPrefix = u"https://radio.velmor.example/";
+// The longest the UI thread reads titles at a time after a background load (`riol`).
+constexpr auto kTitleSlice = std::chrono::milliseconds(20);
+// Shuffle-step delta that goes to the first entry of a new order.
+constexpr std::int32_t kFirstOfNewOrder = -1000000000;
+
+// Strings of the resource module.
+constexpr int kErrorCaption = 4;
+constexpr int kHtmlWriteFailed = 231;
+constexpr int kOpenFilesTitle = 250;
+constexpr int kBookmarkEditing = 302;
+constexpr int kNoPlaylistSupport = 303;
+constexpr int kPlaylistLoadCaption = 304;
+constexpr int kOpenPlaylistTitle = 305;
+constexpr int kAddPlaylistTitle = 306;
+constexpr int kSavePlaylistTitle = 307;
+constexpr int kSavePlaylistFilter = 308;
+constexpr std::u16string_view kSavePlaylistFilterFallback =
+    u"M3U список|*.m3u|PLS список|*.pls|M3U8 (Unicode) список|*.m3u8||";
+constexpr std::u16string_view kHtmlFallbackName = u"vlhtml_tmp.html";
+constexpr std::size_t kDialogFilterChars = 2048;
+constexpr std::size_t kPlaylistNameChars = 1040;
+constexpr std::size_t kSaveNameChars = 259;
+constexpr std::size_t kOpenFilesChars = 262015;
+
+// Takes nothing: the planner of AddPath only asks what a path is.
+class NoTarget final : public LoaderTarget {
+public:
+    std::int32_t Count() override { return 0; }
+    void Clear() override {}
+    void Append(std::u16string_view, std::optional<std::u16string_view>, std::int32_t,
+                std::string_view, bool) override {}
+    void SetLastRepeatCount(std::int32_t) override {}
+    void SetLastStartEnd(std::int32_t, std::int32_t) override {}
+    void SortByPathFrom(std::int32_t) override {}
+};
+
+// "a|b||" with every '|' a zero character.
+std::u16string ZeroSeparated(std::u16string_view text) {
+    std::u16string out(text);
+    std::replace(out.begin(), out.end(), u'|', u'\0');
+    return out;
+}
 
 // The names a wildcard pattern matches in its folder, sorted; the name itself without a
 // wildcard.
@@ -57,7 +115,7 @@ public:
                                       [](PlayerObserver &o) { return o.PreviousIndexWanted(); });
     }
     std::u16string String(int id) override { return player_.host_.String(id); }
-    void OpenFiles() override { player_.host_.OpenFiles(); }
+    void OpenFiles() override { player_.OpenFilesDialog(); }
 
     // ---- PlaybackObserver ----
     void OnPlaybackChanged(ChangeKind kind) override {
@@ -187,8 +245,8 @@ public:
     }
     bool InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                        int32_t &lengthMs) override {
-        // The input host is asked once playback control started (after the plug-ins loaded).
-        return player_.controller_ && player_.host_.InputFileInfo(path, current, title, lengthMs);
+        // The host answers false until the input plug-ins are loaded.
+        return player_.host_.InputFileInfo(path, current, title, lengthMs);
     }
     std::u16string PlayingPath() override {
         if (!player_.controller_ || !player_.controller_->Playing())
@@ -206,14 +264,46 @@ private:
     Player &player_;
 };
 
+// What the loaders reach through the player: the end of a replacing load, the CD drives'
+// track counts, and the rules the background loads' own lists follow (any thread).
+class Player::LoaderLink final : public LoaderPlayer,
+                                 public CdTrackCounter,
+                                 public PlaylistSettings {
+public:
+    explicit LoaderLink(Player &player) : player_(player) {}
+
+    void ListReplaced(bool startPlaying) override { player_.ListReplaced(startPlaying); }
+    std::int32_t TrackCount(std::u16string_view drivePath) override {
+        const std::optional<std::u16string> value =
+            player_.host_.ExtendedInfo(drivePath, u"ntracks");
+        if (!value)
+            return 0;
+        const std::string digits = Utf16ToUtf8(*value);
+        std::int32_t tracks = 0;
+        (void)std::from_chars(digits.data(), digits.data() + digits.size(), tracks);
+        return tracks;
+    }
+    std::optional<std::u16string> FullPath(std::u16string_view path) override {
+        return player_.fs_.FullPath(path);
+    }
+
+private:
+    Player &player_;
+};
+
 Player::Player(const PlayerContext &context)
     : config_(context.config), ini_(context.ini), fs_(context.fs), host_(context.host),
-      lists_(context.lists), audio_(context.config), playlist_(random_),
+      files_(context.files), listFiles_(context.listFiles), dialogs_(context.dialogs),
+      audio_(context.config), playlist_(random_),
       playlistLink_(std::make_unique<PlaylistLink>(*this)),
       titleLink_(std::make_unique<TitleLink>(*this)),
       titleSource_(std::make_unique<PlayerTitleSource>(*titleLink_)),
       playbackLink_(std::make_unique<PlaybackLink>(*this)),
-      playbackSettings_(std::make_unique<ConfigPlaybackSettings>(context.config)) {
+      playbackSettings_(std::make_unique<ConfigPlaybackSettings>(context.config)),
+      loaderLink_(std::make_unique<LoaderLink>(*this)),
+      loads_(std::make_unique<PlaylistLoads>(
+          playlist_, random_, [this] { host_.WakeForLoads(); },
+          [this](const LoadProgress &progress) { TellLoadProgress(progress); })) {
     random_.SeedByArray(context.shuffleSeed.data(), context.shuffleSeed.size());
     playlist_.SetSettings(playlistLink_.get());
     playlist_.SetTitleSource(titleSource_.get());
@@ -221,6 +311,9 @@ Player::Player(const PlayerContext &context)
 }
 
 Player::~Player() {
+    // The worker appends nothing after this: its loads are dropped and it ends.
+    loads_->CancelAll();
+    loads_.reset();
     StopPlaybackControl();
     playlist_.SetObserver(nullptr);
     playlist_.SetTitleSource(nullptr);
@@ -254,6 +347,8 @@ void Player::StopPlaybackControl() {
 }
 
 bool Player::Command(int id) {
+    if (MediaLibrary::IsMenuCommand(id))
+        return library_.MenuCommand(id);
     const CommandRow *row = FindCommand(id);
     if (!row || (row->needs == CommandNeeds::Playback && !controller_))
         return false;
@@ -310,13 +405,33 @@ void Player::ToggleAdvance() {
 // ---- playback ----
 
 void Player::PlayFirst() {
-    if (playlist_.Count() == 0)
+    if (playlist_.Count() == 0) {
+        // Entries still loading: the first of them plays once they are in.
+        if (loads_->Busy())
+            loads_->After([this] {
+                if (playlist_.Count() > 0)
+                    PlayFirst();
+            });
         return;
+    }
     playlist_.SetCurrent(0);
     if (Shuffle())
         playlist_.MarkShuffleDirty();
     if (controller_)
         controller_->PlayCurrent();
+}
+
+void Player::Play() {
+    if (!controller_)
+        return;
+    if (playlist_.Count() == 0 && loads_->Busy()) {
+        loads_->After([this] {
+            if (controller_)
+                controller_->Play();
+        });
+        return;
+    }
+    controller_->Play();
 }
 
 PlayStatus Player::Status() const {
@@ -424,21 +539,198 @@ void Player::InvalidateTitle() {
 
 // ---- playlist ----
 
+LoaderServices Player::UiLoaderServices() {
+    LoaderServices services;
+    services.playlistManager = host_.PlaylistManager();
+    services.shortcuts = host_.Shortcuts();
+    services.downloader = host_.Downloader();
+    services.cd = loaderLink_.get();
+    services.player = loaderLink_.get();
+    return services;
+}
+
+LoaderSettings Player::CurrentLoaderSettings() {
+    LoaderSettings settings;
+    settings.listBase = files_.baseDir;
+    settings.rofiob = config_.Int(Key::rofiob);
+    settings.curtainPrefix = std::u16string(kCurtainPrefix);
+    settings.inputExtensions = host_.InputExtensions();
+    settings.downloadFile = files_.downloadFile;
+    return settings;
+}
+
+LoadSetting Player::BackgroundSetting() {
+    LoadSetting setting;
+    setting.files = listFiles_;
+    setting.playlistManager = host_.PlaylistManager();
+    setting.downloader = host_.Downloader();
+    setting.settings = CurrentLoaderSettings();
+    setting.listSettings = loaderLink_.get();
+    setting.fixTitles = static_cast<std::uint8_t>(config_.Int(Key::fixtitles));
+    return setting;
+}
+
 void Player::AddFiles(std::u16string_view name) {
     for (const std::u16string &path : ExpandWildcards(fs_, name))
-        playlist_.AppendEntry(path, std::nullopt, -1);
+        AddPath(path);
+}
+
+void Player::AddPath(std::u16string_view given) {
+    if (listFiles_ == nullptr) {
+        playlist_.AppendEntry(given, std::nullopt, -1);
+        return;
+    }
+    // Shortcuts are resolved here, on the UI thread, where the shell's objects live.
+    NoTarget none;
+    PlaylistLoader planner(none, *listFiles_, UiLoaderServices(), CurrentLoaderSettings());
+    std::optional<std::u16string> path = planner.FollowShortcuts(given);
+    if (!path)
+        return;
+    if (PlaylistLoader::IsLongWork(planner.Plan(*path))) {
+        LoadInBackground([p = std::move(*path)](PlaylistLoader &loader) { loader.AddPath(p); });
+        return;
+    }
+    loads_->After([this, p = std::move(*path)] { AddQuickPath(p); });
+}
+
+void Player::AddQuickPath(const std::u16string &path) {
+    ModelLoaderTarget target(playlist_);
+    PlaylistLoader loader(target, *listFiles_, UiLoaderServices(), CurrentLoaderSettings());
+    loader.AddPath(path);
+}
+
+void Player::AddSelection(std::u16string_view selection) {
+    if (listFiles_ == nullptr || host_.PlaylistManager() == nullptr || selection.empty())
+        return;
+    std::u16string text(selection);
+    // Terminated twice whatever the caller gave, so the service never reads past it.
+    text.append(2, u'\0');
+    LoadInBackground(
+        [t = std::move(text)](PlaylistLoader &loader) { loader.AddDialogSelection(t.c_str()); });
+}
+
+std::int32_t Player::OpenPlaylist(std::u16string_view path, std::int32_t mode) {
+    Dispatchable *service = host_.PlaylistManager();
+    const std::u16string hint = TypeHintOf(path);
+    if (listFiles_ == nullptr || service == nullptr || hint.empty())
+        return -1;
+    const std::u16string type = hint;
+    const char16_t *typeText = type.c_str();
+    if (DispatchValue(service, VELMOR_PLM_TAKES_TYPE, int32_t{0}, typeText) == 0)
+        return -1;
+    const bool replaced = mode < 1 && ClearPlaylist();
+    LoadInBackground([p = std::u16string(path), hint](
+                         PlaylistLoader &loader) { (void)loader.LoadPlaylist(p, hint, 1, false); },
+                     [this, replaced, mode](std::int32_t) {
+                         if (replaced)
+                             ListReplaced(mode == 0);
+                     });
+    return 0;
+}
+
+void Player::LoadInBackground(PlaylistLoads::Work work, std::function<void(std::int32_t)> done) {
+    loads_->Load(BackgroundSetting(), std::move(work),
+                 [this, done = std::move(done)](std::int32_t added) {
+                     QueueTitleReads(added);
+                     if (done)
+                         done(added);
+                 });
+}
+
+// The background loads make placeholders only; with `riol` the titles of the entries they
+// added are then read here, a slice at a time, so the window keeps answering.
+void Player::QueueTitleReads(std::int32_t added) {
+    if (added <= 0 || !Flag(Key::riol))
+        return;
+    const std::int32_t end = playlist_.Count();
+    titleReads_.push_back({std::max(0, end - added), end});
+    host_.WakeForLoads();
+}
+
+void Player::ReadTitlesSlice() {
+    if (titleReads_.empty())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kTitleSlice;
+    while (!titleReads_.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::pair<std::int32_t, std::int32_t> &range = titleReads_.front();
+        if (range.first >= range.second) {
+            titleReads_.pop_front();
+            continue;
+        }
+        const std::int32_t index = range.first++;
+        // The list may have changed meanwhile: whatever entry is there now is read if it needs it.
+        if (index < playlist_.Count() && !playlist_.InfoKnown(index))
+            playlist_.RefreshInfo(index);
+    }
+    if (!titleReads_.empty())
+        host_.WakeForLoads();
+}
+
+void Player::ListReplaced(bool startPlaying) {
+    if (controller_)
+        controller_->StopPlayback(true);
+    if (Shuffle()) {
+        playlist_.MarkShuffleDirty();
+        (void)playlist_.ShuffleStep(kFirstOfNewOrder);
+    }
+    if (!controller_)
+        return;
+    if (startPlaying)
+        controller_->PlayCurrent();
+    else
+        controller_->StopPlayback(false); // the caption shows the new current entry
+}
+
+void Player::CollectLoads() {
+    loads_->Collect();
+    ReadTitlesSlice();
+}
+
+bool Player::Loading() const {
+    return loads_->Busy();
+}
+
+void Player::SettleLoads(bool runActions) {
+    loads_->Settle(runActions);
+}
+
+void Player::StopLoads() {
+    loads_->Stop();
+}
+
+std::int32_t Player::SettledPosition() {
+    loads_->Settle(true);
+    return playlist_.Current();
+}
+
+void Player::RestorePosition(std::int32_t position) {
+    loads_->After([this, position] { (void)playlist_.SetCurrent(position); });
+}
+
+void Player::TellLoadProgress(const LoadProgress &progress) {
+    observers_.Notify([&progress](PlayerObserver &o) { o.OnLoadProgress(progress); });
 }
 
 void Player::AddEntry(std::u16string_view path, std::optional<std::u16string_view> title,
                       std::int32_t lengthSeconds) {
-    if (title)
-        playlist_.AppendEntry(path, title, lengthSeconds);
-    else
-        playlist_.AppendEntry(path, std::nullopt, -1);
+    // Behind whatever is still loading, like every other add.
+    loads_->After([this, p = std::u16string(path),
+                   t = title ? std::optional<std::u16string>(*title) : std::nullopt,
+                   lengthSeconds] {
+        if (t)
+            playlist_.AppendEntry(p, std::u16string_view(*t), lengthSeconds);
+        else
+            playlist_.AppendEntry(p, std::nullopt, -1);
+    });
 }
 
 bool Player::ClearPlaylist() {
     const bool had = playlist_.Count() > 0;
+    // What is still loading would have been cleared with the rest.
+    if (!playlistLink_->KeepOnClear()) {
+        loads_->CancelAll();
+        titleReads_.clear();
+    }
     playlist_.Clear();
     playlist_.MarkShuffleDirty();
     return had;
@@ -475,12 +767,271 @@ void Player::MarkUnread(const std::u16string *prefix) {
             playlist_.SetInfoKnown(i, false);
 }
 
-bool Player::SaveDefaultList() {
-    return velmor::SaveDefaultList(playlist_, fs_, lists_);
+bool Player::SaveListFile(std::u16string_view path, bool relative, std::u16string_view baseDir) {
+    return SaveListFile(path, relative, baseDir, WritableWalkOf(playlist_));
+}
+
+bool Player::SaveListFile(std::u16string_view path, bool relative, std::u16string_view baseDir,
+                          const WritableWalk &walk) {
+    WriteOptions options;
+    options.baseDir = std::u16string(baseDir);
+    // Names the code page cannot hold are written in their short form, which it can.
+    options.ansiPath = [this](std::u16string_view p) {
+        return ToAnsiPath(p, [this](std::u16string_view q) { return fs_.ShortPath(q); });
+    };
+    return SavePlaylistFile(fs_, path, walk, relative, std::move(options));
+}
+
+bool Player::SaveDefaultList(bool evenUnchanged) {
+    loads_->Settle(true);
+    if (keepDefaultList_)
+        return false;
+    // Writing a long list twice costs seconds at every exit; unchanged, the files hold it.
+    const std::uint64_t revision = playlist_.Revision();
+    if (!evenUnchanged && savedRevision_ == revision && fs_.FileExists(files_.m3u8) &&
+        fs_.FileExists(files_.m3u))
+        return true;
+    // Both files at once, the ANSI copy on a second thread: a long list costs seconds each. The
+    // lock is held throughout, so the entries the views read stay as they are.
+    const Playlist::Guard guard(playlist_);
+    const std::vector<WritableView> views = WritableViewsOf(playlist_);
+    const WritableWalk walk = WalkOf(std::span<const WritableView>(views));
+    bool wroteM3u = false;
+    std::thread copy;
+    try {
+        copy =
+            std::thread([&] { wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir, walk); });
+    } catch (const std::system_error &) {
+        // No thread to be had: one after the other.
+    }
+    const bool wroteM3u8 = SaveListFile(files_.m3u8, true, files_.baseDir, walk);
+    if (copy.joinable())
+        copy.join();
+    else
+        wroteM3u = SaveListFile(files_.m3u, true, files_.baseDir, walk);
+    if (wroteM3u8 && wroteM3u)
+        savedRevision_ = revision;
+    return wroteM3u8 && wroteM3u;
 }
 
 void Player::LoadDefaultList() {
-    (void)velmor::LoadDefaultList(playlist_, fs_, lists_);
+    const bool haveM3u8 = fs_.FileExists(files_.m3u8);
+    if (!haveM3u8 && !fs_.FileExists(files_.m3u))
+        return;
+    const std::u16string path = haveM3u8 ? files_.m3u8 : files_.m3u;
+    Dispatchable *service = host_.PlaylistManager();
+    // A list that cannot be read now (no playlist-manager component, a locked file) is left
+    // as it is on disk rather than replaced by an empty one at exit.
+    if (listFiles_ == nullptr || service == nullptr || !listFiles_->OpenRead(path)) {
+        keepDefaultList_ = true;
+        return;
+    }
+    auto result = std::make_shared<std::int32_t>(-1);
+    LoadInBackground(
+        [path, result](PlaylistLoader &loader) {
+            *result = loader.LoadPlaylist(path, TypeHintOf(path), 1, true);
+        },
+        [this, result, haveM3u8](std::int32_t added) {
+            if (*result != 0) {
+                keepDefaultList_ = true;
+                return;
+            }
+            // An older installation's ANSI list: from now on the UTF-8 one is read.
+            if (!haveM3u8)
+                (void)SaveListFile(files_.m3u8, true, files_.baseDir);
+            // Read whole into an empty list: the files hold exactly it.
+            if (playlist_.Count() == added)
+                savedRevision_ = playlist_.Revision();
+        });
+}
+
+// ---- dialogs, bookmarks and the HTML view ----
+
+std::u16string Player::DialogFolder() {
+    return config_.Wide(Key::cwd);
+}
+
+void Player::RememberDialogFolder(std::u16string_view chosen) {
+    const std::u16string_view folder = FolderOf(chosen);
+    if (!folder.empty())
+        config_.SetWide(Key::cwd, folder);
+}
+
+int Player::OpenPlaylistDialog(std::int32_t mode) {
+    Dispatchable *service = host_.PlaylistManager();
+    if (service == nullptr || listFiles_ == nullptr) {
+        if (dialogs_)
+            (void)dialogs_->Show(host_.DialogOwner(), host_.String(kNoPlaylistSupport),
+                                 host_.String(kPlaylistLoadCaption), BoxKind::Error);
+        return 0;
+    }
+    if (dialogOpen_ || dialogs_ == nullptr)
+        return 0;
+    std::vector<char16_t> filter(kDialogFilterChars, u'\0');
+    char16_t *buffer = filter.data();
+    const int32_t written = DispatchValue(service, VELMOR_PLM_DIALOG_FILTER, int32_t{0}, buffer,
+                                          static_cast<int32_t>(filter.size()));
+    FileDialogRequest request;
+    request.kind = FileDialogKind::OpenFile;
+    request.title = host_.String(mode == 1 ? kAddPlaylistTitle : kOpenPlaylistTitle);
+    if (written > 0)
+        request.filter.assign(
+            filter.data(),
+            std::min<std::size_t>(filter.size(), static_cast<std::size_t>(written) + 1));
+    request.defaultExtension = u"pls";
+    request.folder = DialogFolder();
+    request.capacity = kPlaylistNameChars;
+    dialogOpen_ = true;
+    const std::optional<std::u16string> chosen = dialogs_->ChooseFile(host_.DialogOwner(), request);
+    dialogOpen_ = false;
+    if (!chosen || chosen->empty())
+        return 0;
+    RememberDialogFolder(*chosen);
+    (void)OpenPlaylist(*chosen, mode);
+    return 1;
+}
+
+void Player::OpenListCommand() {
+    if (OpenPlaylistDialog(-1) == 0)
+        return;
+    loads_->After([this] {
+        (void)playlist_.SetCurrent(0);
+        if (Shuffle()) {
+            playlist_.MarkShuffleDirty();
+            (void)playlist_.ShuffleStep(kFirstOfNewOrder);
+        }
+        if (controller_ && !controller_->Playing())
+            controller_->StopPlayback(false); // the caption shows the new current entry
+    });
+}
+
+bool Player::SavePlaylist(std::u16string_view path, bool relative) {
+    loads_->Settle(true);
+    return SaveListFile(path, relative, {});
+}
+
+int Player::SavePlaylistDialog() {
+    if (dialogOpen_ || dialogs_ == nullptr)
+        return 0;
+    std::u16string filterText = host_.String(kSavePlaylistFilter);
+    if (filterText.empty())
+        filterText = kSavePlaylistFilterFallback;
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = host_.String(kSavePlaylistTitle);
+    request.filter = ZeroSeparated(filterText);
+    request.defaultExtension = u"m3u";
+    request.folder = DialogFolder();
+    request.fileName = lastSaveName_;
+    request.capacity = kSaveNameChars;
+    dialogOpen_ = true;
+    const std::optional<std::u16string> chosen = dialogs_->ChooseFile(host_.DialogOwner(), request);
+    dialogOpen_ = false;
+    if (!chosen || chosen->empty())
+        return 0;
+    lastSaveName_ = std::u16string(PathFileName(*chosen));
+    RememberDialogFolder(*chosen);
+    // A read-only list is made writable, as the user asked to overwrite it.
+    (void)fs_.MakeWritable(*chosen);
+    return SavePlaylist(*chosen, true) ? 1 : 0;
+}
+
+void Player::OpenFilesDialog() {
+    if (dialogOpen_ || dialogs_ == nullptr)
+        return;
+    FileDialogRequest request;
+    request.kind = FileDialogKind::OpenFiles;
+    request.title = host_.String(kOpenFilesTitle);
+    request.filter = host_.OpenFilesFilter();
+    request.folder = DialogFolder();
+    request.capacity = kOpenFilesChars;
+    dialogOpen_ = true;
+    const std::optional<std::u16string> chosen = dialogs_->ChooseFile(host_.DialogOwner(), request);
+    dialogOpen_ = false;
+    if (!chosen || chosen->empty())
+        return;
+    const std::size_t zero = chosen->find(u'\0');
+    const std::u16string first = chosen->substr(0, zero);
+    const bool many =
+        zero != std::u16string::npos && zero + 1 < chosen->size() && (*chosen)[zero + 1] != u'\0';
+    RememberDialogFolder(many ? first + u"\\" : first);
+    (void)ClearPlaylist();
+    if (many) {
+        const std::int32_t before = playlist_.Count();
+        AddSelection(*chosen);
+        if ((config_.Int(Key::rofiob) & 1) != 0)
+            loads_->After([this, before] { playlist_.SortRange(2, before); });
+    } else if (OpenPlaylist(first, 1) == -1) {
+        loads_->After([this, first] { playlist_.AppendEntry(first, std::nullopt, -1); });
+    }
+    loads_->After([this] { PlayFirst(); });
+}
+
+void Player::AddBookmark(std::string_view ansiPath, std::string_view ansiTitle) {
+    if (files_.bookmarks.empty())
+        return;
+    std::vector<std::uint8_t> bytes =
+        fs_.ReadFile(files_.bookmarks).value_or(std::vector<std::uint8_t>{});
+    const std::string added = FormatBookmark(ansiPath, ansiTitle);
+    bytes.insert(bytes.end(), added.begin(), added.end());
+    if (!fs_.WriteFileReplacing(files_.bookmarks, bytes))
+        return;
+    observers_.Notify([&](PlayerObserver &o) { o.OnBookmarkAdded(ansiPath, ansiTitle); });
+}
+
+void Player::AddBookmarkForPath(std::u16string_view given) {
+    std::u16string_view path = given;
+    if (path.size() >= 2 && path.front() == u'"' && path.back() == u'"')
+        path = path.substr(1, path.size() - 2);
+    if (path.empty())
+        return;
+    const TitleResult found = LookupTitle(*titleLink_, path, true);
+    const std::u16string title = found.title.empty() ? PlaceholderTitleOf(path) : found.title;
+    AddBookmark(ToAnsiPath(path, [this](std::u16string_view p) { return fs_.ShortPath(p); }),
+                WideToAnsi(title));
+}
+
+void Player::AddCurrentBookmark() {
+    const Playlist::Guard guard(playlist_);
+    const std::int32_t current = playlist_.Current();
+    const std::optional<PlaylistLine> line = playlist_.Line(current);
+    if (!line || line->altCount != 0 || line->hasExtraInfo)
+        return;
+    AddBookmark(playlist_.PathAnsi(current), playlist_.TitleAnsi(current));
+}
+
+bool Player::ExportBookmarksXml(std::u16string_view file, int maxCount) {
+    const std::optional<std::vector<std::uint8_t>> bytes = fs_.ReadFile(files_.bookmarks);
+    if (!bytes)
+        return false;
+    const std::vector<Bookmark> bookmarks = ParseBookmarks(*bytes);
+    const std::string xml = FormatBookmarksXml(bookmarks, AnsiCodePageNumber(), maxCount);
+    return fs_.WriteFileReplacing(file, std::vector<std::uint8_t>(xml.begin(), xml.end()));
+}
+
+void Player::ShowHtmlView() {
+    std::vector<HtmlEntry> entries;
+    playlist_.ForEachEntry([&entries](const PlaylistEntry &entry) {
+        entries.push_back({entry.title, entry.lengthSeconds});
+    });
+    std::u16string name = host_.TemporaryFileName(u"VHT");
+    name = name.empty() ? std::u16string(kHtmlFallbackName) : name + u".html";
+    if (std::optional<std::u16string> full = fs_.FullPath(name))
+        name = *full;
+    const std::string page = FormatHtmlView(entries, name);
+    if (!fs_.WriteFileReplacing(name, std::vector<std::uint8_t>(page.begin(), page.end()))) {
+        if (dialogs_)
+            (void)dialogs_->Show(host_.DialogOwner(), host_.String(kHtmlWriteFailed),
+                                 host_.String(kErrorCaption), BoxKind::Error);
+        return;
+    }
+    (void)host_.OpenDocument(name);
+}
+
+void Player::ExplainBookmarkEditing() {
+    if (dialogs_)
+        (void)dialogs_->Show(host_.DialogOwner(), host_.String(kBookmarkEditing),
+                             std::u16string(kProductName), BoxKind::Info);
 }
 
 } // namespace velmor

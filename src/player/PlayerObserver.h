@@ -4,9 +4,11 @@
 #pragma once
 
 #include "playback/PlaybackController.h"
+#include "player/PlaylistLoads.h"
 #include "velmor/TitleFormatApi.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace velmor {
 
@@ -20,6 +22,14 @@ public:
     virtual void OnCurrentFileChanged() {}
     // The current title is to be drawn again (code 243).
     virtual void OnTitleInvalidated() {}
+    // A long load (a folder tree, a playlist file, the default list) has come this far; the
+    // last notice of a run has progress.finished set. At most about ten a second.
+    virtual void OnLoadProgress(const LoadProgress &progress) { (void)progress; }
+    // A bookmark was added (ANSI texts).
+    virtual void OnBookmarkAdded(std::string_view path, std::string_view title) {
+        (void)path;
+        (void)title;
+    }
 
     // ---- questions; the first observer with an answer decides ----
     // Before next / previous (636 / 637): the index to play instead, or -1.

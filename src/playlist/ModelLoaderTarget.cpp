@@ -25,4 +25,29 @@ std::vector<WritableEntry> WritableEntriesOf(const Playlist &playlist) {
     return entries;
 }
 
+WritableWalk WritableWalkOf(const Playlist &playlist) {
+    return [&playlist](const std::function<void(const WritableView &)> &visit) {
+        playlist.ForEachEntry([&visit](const PlaylistEntry &entry) {
+            if (entry.altCount != 0 || (entry.extraInfo && !entry.extraInfo->empty()))
+                return;
+            WritableView view;
+            view.path = entry.path;
+            view.infoKnown = entry.infoKnown != 0;
+            if (view.infoKnown) {
+                view.title = entry.title;
+                view.lengthSeconds = entry.lengthSeconds;
+            }
+            view.repeatCount = entry.repeatCount;
+            visit(view);
+        });
+    };
+}
+
+std::vector<WritableView> WritableViewsOf(const Playlist &playlist) {
+    std::vector<WritableView> views;
+    views.reserve(static_cast<std::size_t>(playlist.Count()));
+    WritableWalkOf(playlist)([&views](const WritableView &view) { views.push_back(view); });
+    return views;
+}
+
 } // namespace velmor

@@ -44,5 +44,11 @@ private:
 // left out (they come from sources that are loaded again). One lock for the whole walk; current
 // is not moved.
 [[nodiscard]] std::vector<WritableEntry> WritableEntriesOf(const Playlist &playlist);
+// The same entries read in place, under one lock for the whole walk (playlist must outlive
+// the walk): what the writers use for long lists.
+[[nodiscard]] WritableWalk WritableWalkOf(const Playlist &playlist);
+// The same entries as views, for writers that run while the caller holds the playlist lock
+// (the views stay valid as long as it does).
+[[nodiscard]] std::vector<WritableView> WritableViewsOf(const Playlist &playlist);
 
 } // namespace velmor

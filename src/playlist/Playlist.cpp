@@ -343,6 +343,7 @@ PlaylistSettings &Playlist::Settings() const {
 void Playlist::Changed() {
     changed_ = true;
     modified_ = true;
+    ++revision_;
 }
 
 void Playlist::Account(const PlaylistEntry &entry, int sign) {
@@ -679,10 +680,52 @@ void Playlist::ClosePendingChain() {
     Changed();
 }
 
+int32_t Playlist::AppendFrom(Playlist &source) {
+    if (&source == this)
+        return 0;
+    std::vector<PlaylistEntry> moved;
+    {
+        Guard from(source);
+        source.EndInsertLocked();
+        if (source.entries_.empty())
+            return 0;
+        if (source.entries_.back().pendingAltIndex != 0)
+            CloseChain(source.entries_.back());
+        moved.swap(source.entries_);
+        source.totals_ = {};
+        source.current_ = 0;
+        source.shuffleOrder_.MarkDirty();
+        source.Changed();
+    }
+    Guard guard(*this);
+    EndInsertLocked();
+    if (!entries_.empty())
+        CloseChain(entries_.back());
+    if (current_ < 0)
+        current_ = 0;
+    const std::size_t first = entries_.size();
+    if (entries_.empty()) {
+        // The usual case (the default list at start-up): the array changes hands whole.
+        entries_.swap(moved);
+    } else {
+        Reserve(first + moved.size());
+        std::move(moved.begin(), moved.end(), std::back_inserter(entries_));
+        std::vector<PlaylistEntry>().swap(moved);
+    }
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        Account(entries_[i], +1);
+        shuffleOrder_.NoteInserted(static_cast<int32_t>(i));
+    }
+    Changed();
+    return static_cast<int32_t>(entries_.size() - first);
+}
+
 void Playlist::SetLastRepeatCount(int32_t n) {
     Guard guard(*this);
-    if (!entries_.empty())
-        entries_.back().repeatCount = std::max(0, n);
+    if (entries_.empty())
+        return;
+    entries_.back().repeatCount = std::max(0, n);
+    ++revision_;
 }
 
 void Playlist::SetLastStartEnd(int32_t start, int32_t end) {
@@ -952,6 +995,12 @@ std::optional<PlaylistLine> Playlist::Line(int32_t index) const {
                         e.extraInfo && !e.extraInfo->empty()};
 }
 
+void Playlist::ForEachEntry(const std::function<void(const PlaylistEntry &)> &visit) const {
+    Guard guard(*this);
+    for (const PlaylistEntry &entry : entries_)
+        visit(entry);
+}
+
 std::u16string Playlist::Path(int32_t index) const {
     Guard guard(*this);
     return Valid(index) ? entries_[index].path : std::u16string();
@@ -1007,6 +1056,7 @@ void Playlist::SetPathAndTitle(int32_t index, std::u16string_view path, std::u16
     if (e.altCount == 0)
         e.title = Fixed(title);
     e.infoKnown = 1;
+    ++revision_;
     if (index != current_)
         Changed();
 }
@@ -1026,6 +1076,7 @@ void Playlist::StoreLookup(int32_t index, std::u16string_view path, const TitleS
         Account(e, +1);
     }
     e.infoKnown = 1;
+    ++revision_;
 }
 
 void Playlist::RefreshInfo(int32_t index) {
@@ -1119,8 +1170,10 @@ bool Playlist::InfoKnown(int32_t index) const {
 
 void Playlist::SetInfoKnown(int32_t index, bool known) {
     Guard guard(*this);
-    if (Valid(index))
-        entries_[index].infoKnown = known ? 1 : 0;
+    if (!Valid(index))
+        return;
+    entries_[index].infoKnown = known ? 1 : 0;
+    ++revision_;
 }
 
 int32_t Playlist::AltCount(int32_t index) const {
@@ -1210,6 +1263,7 @@ void Playlist::SetLengthFromLastLookup(int32_t index) {
     Account(e, -1);
     e.lengthSeconds = lastLength_ < -1 ? -1 : lastLength_;
     Account(e, +1);
+    ++revision_;
 }
 
 // ---- state flags ----
@@ -1242,6 +1296,11 @@ PlaylistTotals Playlist::Totals() const {
     Guard guard(*this);
     return totals_;
 }
+uint64_t Playlist::Revision() const {
+    Guard guard(*this);
+    return revision_;
+}
+
 int32_t Playlist::Capacity() const {
     Guard guard(*this);
     return static_cast<int32_t>(entries_.capacity());

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -163,6 +165,11 @@ public:
     void ClosePendingChain();
     void SetLastRepeatCount(int32_t n);
     void SetLastStartEnd(int32_t start, int32_t end);
+    // Moves every entry of source (a list of its own, filled away from this one, e.g. by a
+    // load on another thread) to the end of this list: one lock, one change notice, the
+    // records moved whole. A chain this list was still collecting is closed first, so the new
+    // entries never join it. source is left empty. Returns the number of entries moved.
+    int32_t AppendFrom(Playlist &source);
 
     // Insertion before index: entries index.. move to the holding area, appends go in their
     // place, EndInsert puts the held entries back after them. index is clamped to 0..Count().
@@ -204,6 +211,9 @@ public:
 
     // ---- reading entries ----
     [[nodiscard]] std::optional<PlaylistLine> Line(int32_t index) const;
+    // Calls visit for every entry in list order, under one lock and without copying the
+    // records; visit must not call back into the list.
+    void ForEachEntry(const std::function<void(const PlaylistEntry &)> &visit) const;
     [[nodiscard]] std::u16string Path(int32_t index) const;
     [[nodiscard]] std::u16string Title(int32_t index) const;
     [[nodiscard]] int32_t Length(int32_t index) const;
@@ -262,6 +272,10 @@ public:
     [[nodiscard]] int32_t LastLength() const;
     void SetLastLength(int32_t seconds);
     [[nodiscard]] PlaylistTotals Totals() const;
+    // Counts the changes to what a playlist file holds of the entries (paths, titles, lengths,
+    // the known-info flags, repeat counts, order and number), notified or not; two equal
+    // readings mean the list files written in between still hold the list.
+    [[nodiscard]] uint64_t Revision() const;
     // Slots of the entry array (for the growth rule's tests and the memory figures).
     [[nodiscard]] int32_t Capacity() const;
 
@@ -310,6 +324,7 @@ private:
     bool modified_ VELMOR_GUARDED_BY(lock_) = false;
     bool currentDeleted_ VELMOR_GUARDED_BY(lock_) = false;
     int32_t lastLength_ VELMOR_GUARDED_BY(lock_) = -1;
+    uint64_t revision_ VELMOR_GUARDED_BY(lock_) = 0;
     PlaylistTotals totals_ VELMOR_GUARDED_BY(lock_);
 };
 

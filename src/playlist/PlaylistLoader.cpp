@@ -2,6 +2,7 @@
 #include "playlist/PlaylistLoader.h"
 
 #include "base/Text.h"
+#include "platform/AnsiPath.h"
 #include "platform/CodePage.h"
 #include "playlist/PlaylistPath.h"
 #include "playlist/PlaylistReaders.h"
@@ -93,23 +94,74 @@ bool PlaylistLoader::ServiceTakes(std::u16string_view typeHint) {
     return DispatchValue(services_.playlistManager, VELMOR_PLM_TAKES_TYPE, int32_t{0}, text) != 0;
 }
 
-void PlaylistLoader::AddPath(std::u16string_view given) {
-    const Depth depth(depth_, target_);
+std::optional<std::u16string> PlaylistLoader::FollowShortcuts(std::u16string_view given) {
     std::u16string path(given);
-    // A shortcut to a shortcut is followed; a cycle, like a missing target, adds nothing.
+    // A shortcut to a shortcut is followed; a cycle, like a missing target, gives nothing.
     std::set<std::u16string> seen;
     for (int hop = 0; ClassifyPathText(path) == PathForm::Shortcut; ++hop) {
         if (hop == kMaxShortcutHops || services_.shortcuts == nullptr ||
             !seen.insert(PathKey(path)).second)
-            return;
+            return std::nullopt;
         const std::optional<std::u16string> target = services_.shortcuts->Resolve(path);
         if (!target || target->empty())
-            return;
+            return std::nullopt;
         path = std::u16string(CutUtf16(*target, kShortcutTargetChars));
     }
+    return path;
+}
 
+PathPlan PlaylistLoader::Plan(std::u16string_view path) {
     switch (ClassifyPathText(path)) {
-    case PathForm::CdDrive: {
+    case PathForm::Shortcut:
+        return PathPlan::Shortcut;
+    case PathForm::CdDrive:
+        return PathPlan::CdDrive;
+    case PathForm::CdTrack:
+        return PathPlan::PlainEntry;
+    case PathForm::Url:
+        return ServiceTakes(TypeHintOf(path)) ? PathPlan::PlaylistFile : PathPlan::PlainEntry;
+    case PathForm::DriveRoot:
+        return PathPlan::Folder;
+    case PathForm::Other:
+        break;
+    }
+    switch (files_.KindOf(path)) {
+    case PlaylistFileAccess::Kind::Missing:
+        return PathPlan::PlainEntry;
+    case PlaylistFileAccess::Kind::Folder:
+        return PathPlan::Folder;
+    case PlaylistFileAccess::Kind::File:
+        break;
+    }
+    if (ServiceTakes(TypeHintOf(path)))
+        return PathPlan::PlaylistFile;
+    return PathExtension(path).empty() ? PathPlan::Sniff : PathPlan::PlainEntry;
+}
+
+bool PlaylistLoader::IsLongWork(PathPlan plan) {
+    switch (plan) {
+    case PathPlan::Folder:
+    case PathPlan::PlaylistFile:
+    case PathPlan::Sniff:
+        return true;
+    case PathPlan::Shortcut:
+    case PathPlan::CdDrive:
+    case PathPlan::PlainEntry:
+        return false;
+    }
+    return false;
+}
+
+void PlaylistLoader::AddPath(std::u16string_view given) {
+    const Depth depth(depth_, target_);
+    const std::optional<std::u16string> followed = FollowShortcuts(given);
+    if (!followed)
+        return;
+    const std::u16string &path = *followed;
+    switch (Plan(path)) {
+    case PathPlan::Shortcut: // FollowShortcuts leaves none
+        return;
+    case PathPlan::CdDrive: {
         const std::int32_t tracks = services_.cd ? services_.cd->TrackCount(path) : 0;
         if (tracks < 1 || tracks > 255) {
             target_.Append(path, std::nullopt, -1, {}, false);
@@ -117,41 +169,24 @@ void PlaylistLoader::AddPath(std::u16string_view given) {
         }
         for (std::int32_t n = 1; n <= tracks; ++n) {
             const std::string number = std::to_string(n);
-            target_.Append(path + u"," + std::u16string(number.begin(), number.end()),
-                           std::nullopt, -1, {}, false);
+            target_.Append(path + u"," + std::u16string(number.begin(), number.end()), std::nullopt,
+                           -1, {}, false);
         }
         return;
     }
-    case PathForm::CdTrack:
+    case PathPlan::PlainEntry:
         target_.Append(path, std::nullopt, -1, {}, false);
         return;
-    case PathForm::Url:
+    case PathPlan::Folder:
+        AddFolder(path, true);
+        return;
+    case PathPlan::PlaylistFile:
+        // A failed address download adds nothing (the loader answers 1, not -1).
         if (LoadPlaylistByExtension(path, 1) == -1)
             target_.Append(path, std::nullopt, -1, {}, false);
         return;
-    case PathForm::DriveRoot:
-        AddFolder(path, true);
-        return;
-    case PathForm::Shortcut:
-    case PathForm::Other:
+    case PathPlan::Sniff:
         break;
-    }
-
-    switch (files_.KindOf(path)) {
-    case PlaylistFileAccess::Kind::Missing:
-        target_.Append(path, std::nullopt, -1, {}, false);
-        return;
-    case PlaylistFileAccess::Kind::Folder:
-        AddFolder(path, true);
-        return;
-    case PlaylistFileAccess::Kind::File:
-        break;
-    }
-    if (LoadPlaylistByExtension(path, 1) != -1)
-        return;
-    if (!PathExtension(path).empty()) {
-        target_.Append(path, std::nullopt, -1, {}, false);
-        return;
     }
     const std::vector<std::uint8_t> head = ReadHead(files_, path, kSniffBytes);
     const SniffedType sniffed = SniffPlaylist(head);
@@ -159,7 +194,8 @@ void PlaylistLoader::AddPath(std::u16string_view given) {
         ReadReferenceFile(path, 1);
         return;
     }
-    if (sniffed != SniffedType::None && LoadPlaylist(path, SniffedTypeHint(sniffed), 1, false) != -1)
+    if (sniffed != SniffedType::None &&
+        LoadPlaylist(path, SniffedTypeHint(sniffed), 1, false) != -1)
         return;
     target_.Append(path, std::nullopt, -1, {}, false);
 }
@@ -186,8 +222,8 @@ std::int32_t PlaylistLoader::LoadPlaylist(std::u16string_view path, std::u16stri
         // being read.
         std::u16string file = settings_.downloadFile;
         if (downloads_ > 0)
-            file += u"." + std::u16string(1, static_cast<char16_t>(u'0' + downloads_ % 10)) +
-                    u".tmp";
+            file +=
+                u"." + std::u16string(1, static_cast<char16_t>(u'0' + downloads_ % 10)) + u".tmp";
         std::int32_t result = 1;
         open_.push_back(key);
         ++downloads_;
@@ -222,7 +258,7 @@ std::int32_t PlaylistLoader::LoadPlaylist(std::u16string_view path, std::u16stri
 
 void PlaylistLoader::ItemRead(std::u16string_view path, const char16_t *title,
                               std::int32_t lengthMs, Dispatchable *info, bool expandFolders) {
-    if (path.empty())
+    if (path.empty() || target_.Cancelled())
         return;
     if (LoadPlaylistByExtension(path, 1) == 0)
         return;
@@ -264,6 +300,7 @@ void PlaylistLoader::ScanFolder(std::u16string_view folder, bool recurse, Dispat
     if (services_.playlistManager == nullptr)
         return;
     DirectoryFilterCallback filter(*this, recurse, target_.Count());
+    target_.FolderEntered();
     const std::u16string text(folder);
     const char16_t *folderPointer = text.c_str();
     Dispatchable *filterObject = &filter;
@@ -299,9 +336,14 @@ void PlaylistLoader::ReadReferenceFile(std::u16string_view path, std::int32_t mo
 }
 
 bool PlaylistLoader::MayDescend(bool recurse, std::int32_t &firstNewIndex) {
+    if (target_.Cancelled())
+        return false;
     SortFolderRun(firstNewIndex);
     firstNewIndex = target_.Count();
-    return recurse || (settings_.rofiob & 2) == 0;
+    const bool descend = recurse || (settings_.rofiob & 2) == 0;
+    if (descend)
+        target_.FolderEntered();
+    return descend;
 }
 
 bool PlaylistLoader::TakesFile(std::u16string_view file,
@@ -362,7 +404,8 @@ int32_t VELMOR_THISCALL DirectoryFilterCallback::dispatch(int32_t code, void *re
             return 1;
         }
         if (code == VELMOR_DFC_TAKE_FILE) {
-            const bool take = path != nullptr && loader_.TakesFile(path, extensions);
+            const bool take =
+                path != nullptr && !loader_.Cancelled() && loader_.TakesFile(path, extensions);
             DispatchResult(result, int32_t{take ? 1 : 0});
             return 1;
         }

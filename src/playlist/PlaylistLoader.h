@@ -31,6 +31,11 @@ public:
     virtual void SortByPathFrom(std::int32_t from) = 0;
     // The outermost load ended: a hidden chain still collecting is closed.
     virtual void LoadFinished() {}
+    // True once the load is to end early (a clear came meanwhile): items are then dropped and
+    // folder scans take no further file or folder.
+    [[nodiscard]] virtual bool Cancelled() { return false; }
+    // A folder scan entered a folder (progress of long scans).
+    virtual void FolderEntered() {}
 
 protected:
     ~LoaderTarget() = default;
@@ -75,11 +80,11 @@ protected:
 };
 
 struct LoaderSettings {
-    std::u16string listBase;          // `m3ubase`: relative entries of the default list
-    std::int32_t rofiob = 0;          // bit 0: sort folder scans by path; bit 1: no subfolders
-    std::u16string curtainPrefix;     // addresses a curtain text may begin with
+    std::u16string listBase;      // `m3ubase`: relative entries of the default list
+    std::int32_t rofiob = 0;      // bit 0: sort folder scans by path; bit 1: no subfolders
+    std::u16string curtainPrefix; // addresses a curtain text may begin with
     std::vector<std::string> inputExtensions; // of the loaded input plug-ins, without dots
-    std::u16string downloadFile;      // the temporary download file of playlist addresses
+    std::u16string downloadFile;              // the temporary download file of playlist addresses
 };
 
 // Any of the pointers may be null: no service means no playlist type is taken; no resolver
@@ -97,6 +102,18 @@ inline constexpr int kMaxPlaylistNesting = 32;
 // Shortcuts to shortcuts are followed this far.
 inline constexpr int kMaxShortcutHops = 16;
 
+// What AddPath does with a path, decided from its text and one look at the file system
+// before anything is read.
+enum class PathPlan {
+    Shortcut,     // resolved first (FollowShortcuts), then planned again
+    CdDrive,      // one entry per track of the disc
+    PlainEntry,   // one entry as it is: a media file, a missing path, a CD track, an address
+                  // of a type the service does not read
+    Folder,       // scanned with its subfolders (a drive root too)
+    PlaylistFile, // read through the service (a file, or an address downloaded first)
+    Sniff         // a file without extension: its first bytes decide
+};
+
 // The thread that holds the playlist lock; the service calls back on it. Not re-entrant
 // across threads: one loader per load.
 class PlaylistLoader {
@@ -105,6 +122,14 @@ public:
                    LoaderSettings settings);
 
     void AddPath(std::u16string_view path);
+    // The target of a shortcut, of a shortcut to a shortcut and so on (kMaxShortcutHops);
+    // nullopt when one cannot be resolved or the chain loops. Other paths come back as they
+    // are.
+    [[nodiscard]] std::optional<std::u16string> FollowShortcuts(std::u16string_view path);
+    [[nodiscard]] PathPlan Plan(std::u16string_view path);
+    // Plans whose work may take long (reading a list or walking a tree): a player runs them
+    // away from its UI thread.
+    [[nodiscard]] static bool IsLongWork(PathPlan plan);
     // -1: the type is not taken (or no service), 0: loaded, 1: the address download failed.
     // mode >= 1 appends, 0 replaces and plays, < 0 replaces without playing.
     std::int32_t LoadPlaylist(std::u16string_view path, std::u16string_view typeHint,
@@ -123,6 +148,7 @@ public:
     bool MayDescend(bool recurse, std::int32_t &firstNewIndex);
     [[nodiscard]] bool TakesFile(std::u16string_view file,
                                  const std::vector<std::string> &extensions) const;
+    [[nodiscard]] bool Cancelled() { return target_.Cancelled(); }
     void SortFolderRun(std::int32_t from);
 
     [[nodiscard]] const LoaderSettings &Settings() const { return settings_; }

@@ -2,6 +2,7 @@
 #include "playlist/PlaylistPath.h"
 
 #include "base/Text.h"
+#include "platform/AnsiPath.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -84,8 +85,7 @@ std::u16string PathExtension(std::u16string_view path) {
     std::u16string_view extension = plain(path);
     if (IsUrlPath(path)) {
         std::u16string_view rest = path;
-        while (extension.empty() ||
-               extension.find_first_of(u"?&=") != std::u16string_view::npos) {
+        while (extension.empty() || extension.find_first_of(u"?&=") != std::u16string_view::npos) {
             const std::size_t question = rest.rfind(u'?');
             if (question == std::u16string_view::npos)
                 break;
@@ -107,8 +107,10 @@ SniffedType SniffPlaylist(std::span<const std::uint8_t> head) {
         SniffedType type;
     };
     static constexpr Magic kMagic[] = {
-        {"[Reference]", SniffedType::Reference}, {"[playlist]", SniffedType::Pls},
-        {"#EXTM3U", SniffedType::M3u},           {"<ASX", SniffedType::Asx},
+        {"[Reference]", SniffedType::Reference},
+        {"[playlist]", SniffedType::Pls},
+        {"#EXTM3U", SniffedType::M3u},
+        {"<ASX", SniffedType::Asx},
         {"<?wpl", SniffedType::Wpl},
     };
     const std::string_view text(reinterpret_cast<const char *>(head.data()),
@@ -155,9 +157,8 @@ std::u16string JoinEntryPath(std::u16string_view folder, std::u16string_view nam
         return std::u16string(name);
     // A folder written with '/' only (host paths of the native build) keeps its separator.
     const char16_t separator =
-        folder.find(u'\\') == std::u16string_view::npos && folder.find(u'/') != folder.npos
-            ? u'/'
-            : u'\\';
+        folder.find(u'\\') == std::u16string_view::npos && folder.find(u'/') != folder.npos ? u'/'
+                                                                                            : u'\\';
     std::u16string joined(folder);
     if (!IsPathSeparator(joined.back()))
         joined.push_back(separator);
@@ -196,6 +197,22 @@ std::optional<std::u16string> FileUrlToPath(std::u16string_view url) {
     return path;
 }
 
+namespace {
+
+// An entry that is neither a "file://" address nor relative to anything stays as it is.
+bool ResolvesToItself(std::u16string_view entry, std::u16string_view baseDir) {
+    return !StartsWithNoCase(entry, kFileScheme) &&
+           (baseDir.empty() || entry.empty() || IsUrlPath(entry) || HasDriveLetter(entry) ||
+            IsNetworkPath(entry));
+}
+
+} // namespace
+
+void ResolveEntryPathInPlace(std::u16string &entry, std::u16string_view baseDir) {
+    if (!ResolvesToItself(entry, baseDir))
+        entry = ResolveEntryPath(std::u16string_view(entry), baseDir);
+}
+
 std::u16string ResolveEntryPath(std::u16string_view entry, std::u16string_view baseDir) {
     if (const std::optional<std::u16string> local = FileUrlToPath(entry))
         return *local;
@@ -212,29 +229,39 @@ std::u16string ResolveEntryPath(std::u16string_view entry, std::u16string_view b
 }
 
 std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view baseDir) {
+    return std::u16string(ReducedEntryPath(path, baseDir));
+}
+
+std::u16string_view ReducedEntryPath(std::u16string_view path, std::u16string_view baseDir) {
     const std::u16string_view base = WithoutTrailingSeparators(baseDir);
     if (base.empty() || IsUrlPath(path) || IsNetworkPath(path))
-        return std::u16string(path);
-    // The reduced form is kept only when ResolveEntryPath gives the path back; worked out here
-    // without building the resolved text (the fuzz target checks the two agree).
+        return path;
+    // The reduced form is kept only when ResolveEntryPath gives the path back character for
+    // character (a list read back holds the very entries written: another letter case would
+    // name the same file but not the same entry); worked out here without building the resolved
+    // text (the fuzz target checks the two agree).
+    const char16_t separator = base.find(u'\\') == std::u16string_view::npos &&
+                                       base.find(u'/') != std::u16string_view::npos
+                                   ? u'/'
+                                   : u'\\';
     std::u16string_view reduced;
     bool resolvesBack = false;
-    if (path.size() > base.size() + 1 && IsPathSeparator(path[base.size()]) &&
-        SamePath(path.substr(0, base.size()), base)) {
+    if (path.size() > base.size() + 1 && path[base.size()] == separator &&
+        path.substr(0, base.size()) == base) {
         // Joined to the base again, unless it reads as absolute on its own.
         reduced = path.substr(base.size() + 1);
         resolvesBack = !reduced.empty() && !IsPathSeparator(reduced.front()) &&
                        !HasDriveLetter(reduced) && !IsUrlPath(reduced);
     } else if (HasDriveLetter(path) && HasDriveLetter(base) && path.size() > 2 &&
-               IsPathSeparator(path[2]) && FoldLetter(path[0]) == FoldLetter(base[0])) {
+               IsPathSeparator(path[2]) && path.substr(0, 2) == base.substr(0, 2)) {
         // Takes the base's drive again, unless it reads as a network path.
         reduced = path.substr(2);
         resolvesBack = !IsNetworkPath(reduced);
     }
     const bool blank = reduced.find_first_not_of(u" \t") == std::u16string_view::npos;
     if (!resolvesBack || blank)
-        return std::u16string(path);
-    return std::u16string(reduced);
+        return path;
+    return reduced;
 }
 
 std::u16string PathKey(std::u16string_view path) {

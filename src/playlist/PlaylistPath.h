@@ -57,6 +57,8 @@ inline constexpr std::size_t kSniffBytes = 12;
 // it). "file://" addresses become the local path they name (see FileUrlToPath).
 [[nodiscard]] std::u16string ResolveEntryPath(std::u16string_view entry,
                                               std::u16string_view baseDir);
+// The same on an entry held already: a path that stays as it is is left in place (no copy).
+void ResolveEntryPathInPlace(std::u16string &entry, std::u16string_view baseDir);
 
 // "file:///C:/a%20b.mp3" -> "C:\a b.mp3", "file://server/share/x" -> "\\server\share\x",
 // "file://localhost/..." as "file:///...". Percent escapes are UTF-8 bytes; a run that is not
@@ -64,12 +66,16 @@ inline constexpr std::size_t kSniffBytes = 12;
 // and for one whose escapes decode to control characters.
 [[nodiscard]] std::optional<std::u16string> FileUrlToPath(std::u16string_view url);
 
-// The form a writer stores for path against baseDir (the playlist's folder, or the default
-// list's base): below baseDir (whole components, case ignored) the rest after it; on the same
-// drive the path without drive letter and colon; else, and for addresses and network paths,
-// the path unchanged. The reduced form is kept only when resolving it against baseDir gives
-// back the same path (case ignored) and it is not blank; otherwise the absolute path is written.
+// The form every writer stores for path against baseDir (the playlist's folder, or the default
+// list's base): below baseDir (whole components) the rest after it; on the same drive the path
+// without drive letter and colon; else, and for addresses and network paths, the path
+// unchanged. The reduced form is kept only when it is not blank and resolving it against
+// baseDir gives back path character for character (so another letter case, a doubled separator
+// or a colon after the base keep the path whole); otherwise the absolute path is written.
 [[nodiscard]] std::u16string ReduceEntryPath(std::u16string_view path, std::u16string_view baseDir);
+// The same as a view into path (the reduced form is always the whole path or an end of it).
+[[nodiscard]] std::u16string_view ReducedEntryPath(std::u16string_view path,
+                                                   std::u16string_view baseDir);
 
 // Case-insensitive comparison of two full paths (ASCII and Cyrillic letters fold; '/' and '\'
 // are the same separator).

@@ -61,7 +61,8 @@ public:
             }
             const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(begin_);
             const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(end_);
-            const auto stop = std::find_if(first, last, [](char c) { return c == '\n' || c == '\r'; });
+            const auto stop =
+                std::find_if(first, last, [](char c) { return c == '\n' || c == '\r'; });
             if (stop != last) {
                 const std::size_t at = static_cast<std::size_t>(stop - buffer_.begin());
                 const std::string_view found(buffer_.data() + begin_, at - begin_);
@@ -108,8 +109,8 @@ private:
             begin_ = 0;
         }
         const std::size_t room = std::min(kRead, kCapacity - end_);
-        const std::size_t got = source_.Read(
-            std::span(reinterpret_cast<std::uint8_t *>(buffer_.data()) + end_, room));
+        const std::size_t got =
+            source_.Read(std::span(reinterpret_cast<std::uint8_t *>(buffer_.data()) + end_, room));
         if (got == 0 || got > room)
             eof_ = true;
         else
@@ -144,11 +145,27 @@ public:
     }
 
     std::u16string Decode(std::string_view text) {
-        if (!decided_ && !IsAscii(text)) {
+        std::u16string out;
+        DecodeInto(text, out);
+        return out;
+    }
+
+    // Into out (replaced), whose room is reused.
+    void DecodeInto(std::string_view text, std::u16string &out) {
+        const bool ascii = IsAscii(text);
+        if (!decided_ && !ascii) {
             decided_ = true;
             utf8_ = IsValidUtf8(text);
         }
-        return utf8_ ? Utf8ToUtf16(text) : AnsiToWide(text);
+        out.clear();
+        if (utf8_) {
+            AppendUtf8ToUtf16(out, text);
+        } else if (ascii) {
+            out.resize(text.size());
+            std::copy(text.begin(), text.end(), out.begin());
+        } else {
+            out = AnsiToWide(text);
+        }
     }
 
 private:
@@ -156,25 +173,38 @@ private:
     bool decided_;
 };
 
-// Hands items on in chunks.
+// Hands items on in chunks. The chunk's items are used again for the next chunk, so their
+// texts keep their room (a sink that moves them out only costs that).
 class Batch {
 public:
     explicit Batch(PlaylistItemSink &sink) : sink_(sink) { items_.reserve(kPlaylistChunkItems); }
 
-    // False once the sink asked to stop.
-    bool Add(PlaylistItem &&item) {
-        items_.push_back(std::move(item));
-        if (items_.size() >= kPlaylistChunkItems)
+    // The next item to fill: its path and title hold whatever the last use left.
+    PlaylistItem &Slot() {
+        if (used_ == items_.size())
+            items_.emplace_back();
+        PlaylistItem &item = items_[used_];
+        item.lengthMs = -1;
+        item.info.clear();
+        return item;
+    }
+    // The slot is filled. False once the sink asked to stop.
+    bool Commit() {
+        if (++used_ >= kPlaylistChunkItems)
             return Flush();
         return true;
     }
+    bool Add(PlaylistItem &&item) {
+        Slot() = std::move(item);
+        return Commit();
+    }
 
     bool Flush() {
-        if (!items_.empty() && !stopped_) {
-            delivered_ += items_.size();
-            stopped_ = !sink_.Items(items_);
+        if (used_ > 0 && !stopped_) {
+            delivered_ += used_;
+            stopped_ = !sink_.Items(std::span(items_.data(), used_));
         }
-        items_.clear();
+        used_ = 0;
         return !stopped_;
     }
 
@@ -187,6 +217,7 @@ public:
 private:
     PlaylistItemSink &sink_;
     std::vector<PlaylistItem> items_;
+    std::size_t used_ = 0;
     std::size_t delivered_ = 0;
     bool stopped_ = false;
 };
@@ -212,12 +243,12 @@ std::int32_t SecondsToMs(std::string_view text) {
 
 struct ExtInf {
     std::int32_t lengthMs = -1;
-    std::optional<std::u16string> title;
+    bool hasTitle = false; // the title went into the caller's buffer
 };
 
 // After "#EXTINF:": the duration, optional attributes (key="value", commas allowed inside the
-// quotes), then ',' and the title.
-ExtInf ReadExtInf(std::string_view rest, LineDecoder &decoder) {
+// quotes), then ',' and the title (decoded into title).
+ExtInf ReadExtInf(std::string_view rest, LineDecoder &decoder, std::u16string &title) {
     ExtInf info;
     std::size_t comma = std::string_view::npos;
     bool quoted = false;
@@ -232,9 +263,8 @@ ExtInf ReadExtInf(std::string_view rest, LineDecoder &decoder) {
     const std::string_view head = Trim(rest.substr(0, comma));
     info.lengthMs = SecondsToMs(head.substr(0, head.find_first_of(" \t")));
     if (comma != std::string_view::npos) {
-        std::u16string title = decoder.Decode(Trim(rest.substr(comma + 1)));
-        if (!title.empty())
-            info.title = std::move(title);
+        decoder.DecodeInto(Trim(rest.substr(comma + 1)), title);
+        info.hasTitle = !title.empty();
     }
     return info;
 }
@@ -290,6 +320,7 @@ ReadResult ReadM3u(ByteSource &source, const ReadOptions &options, PlaylistItemS
     Batch batch(sink);
     ReadResult result;
     std::optional<ExtInf> pending;
+    std::u16string pendingTitle;
     std::string_view line;
     bool first = true;
     while (lines.Next(line)) {
@@ -306,17 +337,23 @@ ReadResult ReadM3u(ByteSource &source, const ReadOptions &options, PlaylistItemS
             continue;
         if (line.front() == '#') {
             if (StartsNoCase(line, "#EXTINF:"))
-                pending = ReadExtInf(line.substr(8), decoder);
+                pending = ReadExtInf(line.substr(8), decoder, pendingTitle);
             continue;
         }
-        PlaylistItem item;
-        item.path = ResolveEntryPath(decoder.Decode(line), options.baseDir);
-        if (pending) {
-            item.title = std::move(pending->title);
-            item.lengthMs = pending->lengthMs;
-            pending.reset();
+        PlaylistItem &item = batch.Slot();
+        decoder.DecodeInto(line, item.path);
+        ResolveEntryPathInPlace(item.path, options.baseDir);
+        if (pending && pending->hasTitle) {
+            if (!item.title)
+                item.title.emplace();
+            item.title->assign(pendingTitle);
+        } else {
+            item.title.reset();
         }
-        if (!batch.Add(std::move(item)))
+        if (pending)
+            item.lengthMs = pending->lengthMs;
+        pending.reset();
+        if (!batch.Commit())
             break;
     }
     result.skippedLines += lines.skipped;

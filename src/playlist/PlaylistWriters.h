@@ -26,6 +26,20 @@ struct WritableEntry {
     std::int32_t repeatCount = 0; // PLS "RepeatN" when > 0
 };
 
+// An entry as the writers read it from a list in place (no copy of its texts).
+struct WritableView {
+    std::u16string_view path;
+    std::u16string_view title;
+    std::int32_t lengthSeconds = -1;
+    bool infoKnown = false;
+    std::int32_t repeatCount = 0;
+};
+// Calls its argument once per entry to write, in list order.
+using WritableWalk = std::function<void(const std::function<void(const WritableView &)> &)>;
+// A walk over entries held in a span (which must outlive the walk).
+[[nodiscard]] WritableWalk WalkOf(std::span<const WritableEntry> entries);
+[[nodiscard]] WritableWalk WalkOf(std::span<const WritableView> views);
+
 // How a path or title becomes ANSI bytes. The player passes its ANSI path rule (the short
 // form for names the code page cannot hold); the default is the plain conversion.
 using AnsiConverter = std::function<std::string(std::u16string_view)>;
@@ -43,11 +57,14 @@ struct WriteOptions {
 // entry whose path is blank is left out.
 [[nodiscard]] std::string FormatM3uList(std::span<const WritableEntry> entries,
                                         ListEncoding encoding, const WriteOptions &options);
+[[nodiscard]] std::string FormatM3uList(const WritableWalk &walk, ListEncoding encoding,
+                                        const WriteOptions &options);
 
 // "[playlist]", "FileN=", "TitleN=" and "LengthN=" (when infoKnown), "RepeatN=" (when > 0),
 // "NumberOfEntries=", "Version=2"; N counts the written entries from 1.
 [[nodiscard]] std::string FormatPlsList(std::span<const WritableEntry> entries,
                                         const WriteOptions &options);
+[[nodiscard]] std::string FormatPlsList(const WritableWalk &walk, const WriteOptions &options);
 
 enum class SaveFormat { M3uAnsi, M3uUtf8, Pls };
 // ".pls" (any case) -> Pls, ".m3u8" -> M3uUtf8, anything else -> M3uAnsi.
@@ -60,5 +77,7 @@ enum class SaveFormat { M3uAnsi, M3uUtf8, Pls };
 bool SavePlaylistFile(FileSystem &fs, std::u16string_view path,
                       std::span<const WritableEntry> entries, bool relative,
                       WriteOptions options = {});
+bool SavePlaylistFile(FileSystem &fs, std::u16string_view path, const WritableWalk &walk,
+                      bool relative, WriteOptions options = {});
 
 } // namespace velmor

@@ -111,11 +111,16 @@ std::u16string FileTitle(std::u16string_view path) {
                                                                        : name.substr(0, dot));
 }
 
+std::u16string PlaceholderTitleOf(std::u16string_view path) {
+    std::u16string title = IsUrlPath(path) ? Cut(path, kTitleChars) : FileTitle(path);
+    Tidy(title);
+    return title;
+}
+
 TitleResult LookupTitle(TitleHost &host, std::u16string_view path, bool readNow) {
     TitleResult result;
     if (!readNow) {
-        result.title = IsUrlPath(path) ? Cut(path, kTitleChars) : FileTitle(path);
-        Tidy(result.title);
+        result.title = PlaceholderTitleOf(path);
         return result;
     }
     const std::u16string playing = host.PlayingPath();
@@ -249,6 +254,14 @@ std::u16string CurrentCaption(std::size_t index, std::u16string_view title) {
 TitleSource::Info PlayerTitleSource::LookupTitle(std::u16string_view path, bool readNow) {
     TitleResult found = velmor::LookupTitle(host_, path, readNow);
     return {std::move(found.title), found.lengthSec};
+}
+
+TitleSource::Info PlaceholderTitleSource::LookupTitle(std::u16string_view path, bool) {
+    return {PlaceholderTitleOf(path), -1};
+}
+
+std::u16string PlaceholderTitleSource::FixTitle(std::u16string_view title) {
+    return velmor::FixTitle(title, fixTitles_);
 }
 
 std::u16string PlayerTitleSource::FixTitle(std::u16string_view title) {

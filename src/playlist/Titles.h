@@ -74,6 +74,9 @@ struct TitleResult {
 // readNow on with an empty path: the file playing now, with stream metadata allowed.
 [[nodiscard]] TitleResult LookupTitle(TitleHost &host, std::u16string_view path, bool readNow);
 
+// The title an entry shows until its file is read: an address as it is, else the file name
+// without folder and extension. Reads nothing; any thread.
+[[nodiscard]] std::u16string PlaceholderTitleOf(std::u16string_view path);
 // The file name of path without folder and extension (path first cut to 1023 characters).
 [[nodiscard]] std::u16string FileTitle(std::u16string_view path);
 // The file name of path without folder (the extension stays).
@@ -102,6 +105,18 @@ public:
 
 private:
     TitleHost &host_;
+};
+
+// Titles for a list filled away from the UI thread: placeholders only (nothing is read, no
+// message sent), fixed up by the `fixtitles` value taken when the source was made. Any thread.
+class PlaceholderTitleSource final : public TitleSource {
+public:
+    explicit PlaceholderTitleSource(uint8_t fixTitles) : fixTitles_(fixTitles) {}
+    [[nodiscard]] Info LookupTitle(std::u16string_view path, bool readNow) override;
+    [[nodiscard]] std::u16string FixTitle(std::u16string_view title) override;
+
+private:
+    uint8_t fixTitles_;
 };
 
 // ---- tag providers and parameter objects for the title-format service ----

@@ -138,6 +138,12 @@ public:
     }
     std::intptr_t LevelRoutine(std::uintptr_t which) override { return which == 0 ? 0x2000 : 0; }
     std::intptr_t ServiceRegistry() override { return 0x3000; }
+    std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) override {
+        libraryRequests.emplace_back(request, value);
+        return libraryAnswer;
+    }
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> libraryRequests;
+    std::intptr_t libraryAnswer = 0;
 
     FakeTitleHost titles;
 

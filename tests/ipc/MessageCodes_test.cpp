@@ -115,6 +115,34 @@ TEST_F(MessageCodesTest, FixedAnswers) {
     EXPECT_TRUE(host.entries.empty() && host.commands.empty());
 }
 
+// One name, in any letter case, owns one code; the player's own answer to a registered code is
+// 0 (the plug-in that registered it answers before it), to an unknown one the usual 1.
+TEST_F(MessageCodesTest, NamedCodesAreRegisteredOnceIgnoringCase) {
+    const std::uint32_t library = arena.PutAnsi("LibraryGetWnd");
+    const std::uint32_t again = arena.PutAnsi("librarygetwnd");
+    const std::uint32_t other = arena.PutAnsi("LibrarySendToMenu");
+    EXPECT_EQ(Code(65536, library), 65537);
+    EXPECT_EQ(Code(65536, library), 65537);
+    EXPECT_EQ(Code(65536, again), 65537);
+    EXPECT_EQ(Code(65536, other), 65538);
+    EXPECT_EQ(Code(65537), 0);
+    EXPECT_EQ(Code(65538), 0);
+    EXPECT_EQ(Code(65539), kUnhandledAnswer);
+    // No name, a name the sender may not pass, one that never ends within the limit: no code.
+    EXPECT_EQ(Code(65536, 0), 0);
+    EXPECT_EQ(Code(65536, ArenaPointers::kBase - 64), 0);
+    const std::uint32_t tooLong = arena.PutAnsi(std::string(kMaxCodeNameBytes + 1, 'x'));
+    EXPECT_EQ(Code(65536, tooLong), 0);
+    arena.mayPass = false;
+    EXPECT_EQ(Code(65536, other), 0);
+    // Codes 639 and 640 ask the media library.
+    host.libraryAnswer = 77;
+    EXPECT_EQ(Code(639, 5), 77);
+    EXPECT_EQ(Code(640, 9), 77);
+    EXPECT_EQ(host.libraryRequests,
+              (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{{2304, 5}, {2305, 0}}));
+}
+
 TEST_F(MessageCodesTest, CloseBlockersCountAndNeverGoNegative) {
     struct Step {
         std::uint32_t code;

@@ -39,6 +39,23 @@ public:
         return it == answers.end() ? 0 : it->second;
     }
     void SendCommand(int id) override { commands.push_back(id); }
+    // The library plug-in's side: a window that logs its requests and answers them.
+    bool WindowShown(std::uintptr_t window) override { return window == kLibrary && libraryShown; }
+    std::intptr_t SendToWindow(std::uintptr_t window, std::uint32_t message, std::uintptr_t wParam,
+                               std::intptr_t lParam) override {
+        requests.push_back({window, message, wParam, lParam});
+        return 1000 + static_cast<std::intptr_t>(wParam);
+    }
+    struct Request {
+        std::uintptr_t window;
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+        friend bool operator==(const Request &, const Request &) = default;
+    };
+    static constexpr std::uintptr_t kLibrary = 0xBEEF0;
+    std::vector<Request> requests;
+    bool libraryShown = false;
 
     int Posted(std::uintptr_t kind) const {
         int n = 0;
@@ -70,6 +87,38 @@ struct Rig {
         return HandleUserCode(ctx, code, wParam);
     }
 };
+
+// The library window is found through the named code the first request registers (through the
+// main window, so a plug-in that subclasses it answers), and asked afresh each time.
+TEST(PlayerMessageHost, MediaLibraryRequestsGoToTheWindowTheNamedCodeGives) {
+    Rig rig;
+    // No library: the main window answers the code with 0 and nothing is sent anywhere.
+    rig.window.answers[code::kRegisterName] = 65537;
+    EXPECT_EQ(rig.Code(639, 5), 0);
+    EXPECT_FALSE(rig.player.player.Command(45007));
+    EXPECT_TRUE(rig.window.requests.empty());
+    EXPECT_EQ(rig.window.Sent(code::kRegisterName), 1) << "the name is registered once";
+    EXPECT_EQ(rig.window.Sent(65537), 2);
+
+    // The library's plug-in answers the code with its window.
+    rig.window.answers[65537] = static_cast<std::intptr_t>(FakeWindow::kLibrary);
+    EXPECT_EQ(rig.Code(639, 5), 1005);
+    EXPECT_EQ(rig.Code(640, 9), 1000);
+    EXPECT_TRUE(rig.player.player.Command(45007));
+    rig.window.libraryShown = true;
+    EXPECT_TRUE(rig.player.player.Command(54999));
+    EXPECT_FALSE(rig.player.player.Command(55000));
+    constexpr std::uintptr_t lib = FakeWindow::kLibrary;
+    EXPECT_EQ(rig.window.requests,
+              (std::vector<FakeWindow::Request>{{lib, 5120, 5, 2304},
+                                                {lib, 5120, 0, 2305},
+                                                {lib, 5120, 7, 261},
+                                                {lib, 5120, 9999, 261}}));
+    // Hidden, the window is shown first (command 40379); shown, it is not asked again.
+    EXPECT_EQ(rig.window.commands, std::vector<int>{40379});
+    EXPECT_EQ(rig.window.Sent(code::kRegisterName), 1);
+    EXPECT_EQ(rig.player.player.Library().Rating(3), 0) << "an answer outside 0-5 is no rating";
+}
 
 TEST(PlayerMessageHost, PlayerNoticesBecomeTheCodesOfTheMainWindow) {
     Rig rig;

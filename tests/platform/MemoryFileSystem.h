@@ -1,11 +1,12 @@
 // An in-memory FileSystem for unit tests: files are byte vectors keyed by path, and a test can
-// make reads or writes fail to see how callers cope.
+// make reads or writes fail to see how callers cope. Calls are safe from several threads.
 #pragma once
 
 #include "base/CaseFold.h"
 #include "platform/FileSystem.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -21,6 +22,9 @@ public:
     // Short forms the platform would give, and the current directory.
     std::map<std::u16string, std::u16string> shortPaths;
     std::u16string currentDir = u"C:\\";
+    // The methods may be called from two threads at once (the player writes its two list files
+    // side by side); tests touch the fields above only while no call runs.
+    mutable std::recursive_mutex lock_;
 
     void Put(const std::u16string &path, std::string_view text) {
         files[path] = std::vector<std::uint8_t>(text.begin(), text.end());
@@ -32,16 +36,19 @@ public:
     }
 
     bool FileExists(std::u16string_view path) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         return files.count(std::u16string(path)) != 0;
     }
     bool DirectoryExists(std::u16string_view) override { return true; }
     bool CreateDirectory(std::u16string_view) override { return true; }
     bool CreateDirectories(std::u16string_view) override { return true; }
     bool DeleteFile(std::u16string_view path) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         return files.erase(std::u16string(path)) != 0;
     }
     bool RemoveTree(std::u16string_view) override { return true; }
     bool CopyFile(std::u16string_view from, std::u16string_view to, bool overwrite) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         const auto it = files.find(std::u16string(from));
         if (it == files.end() || (!overwrite && FileExists(to)))
             return false;
@@ -49,6 +56,7 @@ public:
         return true;
     }
     std::optional<std::vector<std::uint8_t>> ReadFile(std::u16string_view path) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         const auto it = files.find(std::u16string(path));
         if (failReads || it == files.end())
             return std::nullopt;
@@ -56,6 +64,7 @@ public:
     }
     bool WriteFileReplacing(std::u16string_view path,
                             const std::vector<std::uint8_t> &bytes) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         if (failWrites)
             return false;
         ++writes;
@@ -63,11 +72,13 @@ public:
         return true;
     }
     bool CreateDirectoryExclusive(std::u16string_view path) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         return exclusiveDirs.insert(std::u16string(path)).second;
     }
     // The files directly in dir, and the folders their paths imply, sorted by path.
     std::vector<DirectoryEntry> List(std::u16string_view dir,
                                      std::u16string_view pattern) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         std::u16string prefix(dir);
         if (!prefix.empty() && prefix.back() != u'\\')
             prefix += u'\\';
@@ -89,17 +100,20 @@ public:
         return entries;
     }
     std::optional<std::u16string> ShortPath(std::u16string_view path) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         const auto it = shortPaths.find(std::u16string(path));
         if (it == shortPaths.end())
             return std::nullopt;
         return it->second;
     }
     std::optional<std::u16string> FullPath(std::u16string_view path) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         if ((!path.empty() && path[0] == u'\\') || (path.size() >= 2 && path[1] == u':'))
             return std::u16string(path);
         return currentDir + std::u16string(path);
     }
     bool SetWorkingDirectory(std::u16string_view dir) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
         currentDir = std::u16string(dir);
         if (currentDir.empty() || currentDir.back() != u'\\')
             currentDir += u'\\';

@@ -299,6 +299,7 @@ TEST(Player, DefaultListFilesRoundTrip) {
     EXPECT_TRUE(rig.fs.FileExists(u"C:\\Lists\\Velmor.m3u8"));
     rig.player.ClearPlaylist();
     rig.player.LoadDefaultList();
+    rig.player.SettleLoads(true);
     ASSERT_EQ(rig.player.ThePlaylist().Count(), 2);
     EXPECT_EQ(rig.player.ThePlaylist().Path(1), u"C:\\m\\b.wav");
 }

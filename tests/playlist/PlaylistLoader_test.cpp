@@ -7,6 +7,7 @@
 #include "../platform/MemoryFileSystem.h"
 #include "PlaylistFilesTestSupport.h"
 #include "PlaylistTestSupport.h"
+#include "base/Text.h"
 #include "playlist/ModelLoaderTarget.h"
 #include "playlist/PlaylistManagerService.h"
 
@@ -354,6 +355,45 @@ TEST(PlaylistLoader, DefaultListSurvivesLoadAndSaveByteForByte) {
                                  options));
     const std::vector<std::uint8_t> &saved = fs.files.at(u"C:\\Prog\\Velmor.m3u8");
     EXPECT_EQ(std::string(saved.begin(), saved.end()), list);
+}
+
+// What a path is before anything is read: the player runs the long plans away from its UI
+// thread, so a list or a folder must never be planned as one plain entry, nor a media file as
+// long work.
+TEST(PlaylistLoader, PlansPathsBeforeReadingThem) {
+    Rig rig;
+    rig.files.AddFile(u"C:\\M\\song.mp3", "ID3");
+    rig.files.AddFile(u"C:\\M\\list.M3U", "#EXTM3U\r\n");
+    rig.files.AddFile(u"C:\\M\\noext", "#EXTM3U\r\n");
+    struct Case {
+        std::u16string_view path;
+        PathPlan plan;
+        bool longWork;
+    };
+    constexpr Case kCases[] = {
+        {u"C:\\M\\song.mp3", PathPlan::PlainEntry, false},
+        {u"C:\\M\\gone.mp3", PathPlan::PlainEntry, false},
+        {u"C:\\M\\list.M3U", PathPlan::PlaylistFile, true},
+        {u"C:\\M\\noext", PathPlan::Sniff, true},
+        {u"C:\\M", PathPlan::Folder, true},
+        {u"D:\\", PathPlan::Folder, true},
+        {u"C:\\Links\\x.LNK", PathPlan::Shortcut, false},
+        {u"cda://E", PathPlan::CdDrive, false},
+        {u"cda://E,3", PathPlan::PlainEntry, false},
+        {u"http://host/list.pls", PathPlan::PlaylistFile, true},
+        {u"http://host/stream", PathPlan::PlainEntry, false},
+    };
+    PlaylistLoader loader = rig.Loader();
+    for (const Case &c : kCases) {
+        EXPECT_EQ(loader.Plan(c.path), c.plan) << Utf16ToUtf8(c.path);
+        EXPECT_EQ(PlaylistLoader::IsLongWork(c.plan), c.longWork) << Utf16ToUtf8(c.path);
+    }
+    // Without the service no list is read: a list file is a plain entry, a folder still a scan
+    // (which then adds nothing).
+    PlaylistLoader bare = rig.Loader(false);
+    EXPECT_EQ(bare.Plan(u"C:\\M\\list.M3U"), PathPlan::PlainEntry);
+    EXPECT_EQ(bare.Plan(u"http://host/list.pls"), PathPlan::PlainEntry);
+    EXPECT_EQ(rig.shortcuts.resolved, 0) << "planning resolves nothing";
 }
 
 TEST(PlaylistLoader, AllowedCurtains) {

@@ -137,7 +137,17 @@ TEST(PlaylistPath, ReducesPathsForWriting) {
         {u"C:\\Music\\a.mp3", u"C:\\Music", u"a.mp3"},
         {u"C:\\Music\\a.mp3", u"C:\\Other", u"\\Music\\a.mp3"},
         {u"C:\\Music\\a.mp3", u"D:\\Lists", u"C:\\Music\\a.mp3"},
-        {u"c:\\music\\Sub\\a.mp3", u"C:\\MUSIC\\", u"Sub\\a.mp3"},
+        {u"C:\\Music\\Sub\\a.mp3", u"C:\\Music\\", u"Sub\\a.mp3"},
+        // Another letter case reads back as the base's: the same file, but not the same entry.
+        {u"c:\\music\\Sub\\a.mp3", u"C:\\MUSIC\\", u"c:\\music\\Sub\\a.mp3"},
+        {u"c:\\Other\\a.mp3", u"C:\\Music", u"c:\\Other\\a.mp3"},
+        {u"C:\\\u041C\u0423\u0417\\a.mp3", u"c:\\\u043C\u0443\u0437", u"C:\\\u041C\u0423\u0417\\a.mp3"},
+        // A doubled separator after the base would read back on the drive's root, a colon
+        // after it as a path on another drive.
+        {u"C:\\Music\\\\Sub\\a.mp3", u"C:\\Music", u"C:\\Music\\\\Sub\\a.mp3"},
+        {u"C:\\Music\\/Sub\\a.mp3", u"C:\\Music", u"C:\\Music\\/Sub\\a.mp3"},
+        {u"C:\\Music\\\t", u"C:\\Music", u"C:\\Music\\\t"},
+        {u"C:\\Music\\ a.mp3", u"C:\\Music", u" a.mp3"},
         // Whole components only: "C:\Musical" is not below "C:\Music".
         {u"C:\\Musical\\a.mp3", u"C:\\Music", u"\\Musical\\a.mp3"},
         {u"\\\\srv\\share\\a.mp3", u"\\\\srv\\share", u"\\\\srv\\share\\a.mp3"},
@@ -150,10 +160,12 @@ TEST(PlaylistPath, ReducesPathsForWriting) {
         {u"/tmp/other/a.wav", u"/tmp/lists", u"/tmp/other/a.wav"},
         {u"C:\\a.mp3", u"", u"C:\\a.mp3"},
     };
-    for (const Case &c : kCases)
-        EXPECT_EQ(ReduceEntryPath(c.path, c.base), c.written) << U8(c.path);
-    // Cyrillic letters fold too.
-    EXPECT_EQ(ReduceEntryPath(u"C:\\МУЗЫКА\\a.mp3", u"c:\\музыка"), u"a.mp3");
+    for (const Case &c : kCases) {
+        const std::u16string written = ReduceEntryPath(c.path, c.base);
+        EXPECT_EQ(written, c.written) << U8(c.path);
+        // What is written reads back as the very path.
+        EXPECT_EQ(U8(ResolveEntryPath(written, c.base)), U8(c.path));
+    }
     EXPECT_TRUE(SamePath(u"C:/Музыка/", u"c:\\музыка"));
     EXPECT_FALSE(SamePath(u"C:\\a", u"C:\\b"));
 }

@@ -44,7 +44,7 @@ TEST(PlaylistWriters, M3uLayout) {
     const WritableEntry ansi[] = {{u"C:\\Музыка\\a.mp3", u"", -1, false}};
     EXPECT_EQ(FormatM3uList(ansi, ListEncoding::Ansi, {}),
               "#EXTM3U\r\nC:\\\xCC\xF3\xE7\xFB\xEA\xE0\\a.mp3\r\n");
-    EXPECT_EQ(FormatM3uList({}, ListEncoding::Ansi, {}), "#EXTM3U\r\n");
+    EXPECT_EQ(FormatM3uList(std::span<const WritableEntry>{}, ListEncoding::Ansi, {}), "#EXTM3U\r\n");
     // The player's ANSI path rule is used when given.
     WriteOptions shortForm;
     shortForm.ansiPath = [](std::u16string_view) { return std::string("C:\\SHORT~1.MP3"); };
@@ -72,7 +72,7 @@ TEST(PlaylistWriters, PlsLayout) {
               "Length3=-1\r\n"
               "NumberOfEntries=3\r\n"
               "Version=2\r\n");
-    EXPECT_EQ(FormatPlsList({}, {}), "[playlist]\r\nNumberOfEntries=0\r\nVersion=2\r\n");
+    EXPECT_EQ(FormatPlsList(std::span<const WritableEntry>{}, {}), "[playlist]\r\nNumberOfEntries=0\r\nVersion=2\r\n");
 }
 
 // Every writer, relative and absolute, in both encodings: what it writes reads back whole.

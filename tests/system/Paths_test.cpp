@@ -198,7 +198,7 @@ TEST_F(Paths, PathsIniBaseAndWorkingDirectoryAreUsed) {
     Process player;
     HWND w = StartPlayer(player, L"", options);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(SendCode(w, 124).value, 2);
+    EXPECT_TRUE(WaitForCount(w, 2));
     EXPECT_EQ(EntryFileName(w, 0).value_or(L"<none>"), inBase);
     EXPECT_EQ(EntryFileName(w, 1).value_or(L"<none>"), outside);
 }

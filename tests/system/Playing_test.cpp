@@ -534,6 +534,7 @@ TEST_F(DefaultPlaylist, ListAndPositionSurviveARestart) {
 
     w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitForCount(w, 3));
     EXPECT_EQ(EntryFiles(w), (std::vector<std::wstring>{a, b, c}));
     EXPECT_EQ(Code(w, kPositionCode), 1);
     EXPECT_EQ(Status(w), kStopped);
@@ -549,8 +550,9 @@ TEST_F(DefaultPlaylist, OldListIsConvertedAndFilesOnTheCommandLineReplaceIt) {
     Process player;
     HWND w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitForCount(w, 1));
     EXPECT_EQ(EntryFiles(w), std::vector<std::wstring>{a});
-    EXPECT_TRUE(FileExists(Folder().Path(L"Velmor.m3u8")));
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(Folder().Path(L"Velmor.m3u8")); }, 10000));
     CloseAndWait(player, w);
 
     // Files named on the command line (no /ADD): the default list is not loaded.

@@ -35,7 +35,8 @@ struct App;
 
 // The settings store's view of the rest of the program: the default list files and the current
 // position `pilp`. UI thread. Before the player exists the list is left alone and the stored
-// position kept as it is.
+// position kept as it is. The default list loads in the background: the position read at start
+// applies once it is in, and the position and lists saved wait for a load still running.
 class PlayerConfigHooks final : public ConfigHooks {
 public:
     explicit PlayerConfigHooks(App &app) : app_(app) {}
@@ -112,14 +113,14 @@ inline void PlayerConfigHooks::LoadDefaultPlaylist() {
 
 inline void PlayerConfigHooks::SetPlaylistPosition(std::int32_t pos) {
     if (Player *player = ThePlayer())
-        player->ThePlaylist().SetCurrent(pos);
+        player->RestorePosition(pos);
 }
 
 inline std::optional<std::int32_t> PlayerConfigHooks::PlaylistPosition() {
     Player *player = ThePlayer();
     if (!player)
         return std::nullopt;
-    return player->ThePlaylist().Current();
+    return player->SettledPosition();
 }
 
 inline void PlayerConfigHooks::SavePlaylists() {

@@ -65,6 +65,13 @@ void InstallAudioPart(App &app) {
     app.parts.audio = std::move(audio);
 }
 
+void AppPlaylist::AddBookmark(std::u16string_view path) {
+    // A start in bookmark mode has no player of its own yet: one is made to look the title up.
+    if (!app_.player)
+        app_.player = std::make_unique<AppPlayer>(app_);
+    app_.player->Get().AddBookmarkForPath(path);
+}
+
 void InstallHostParts(App &app) {
     auto services = std::make_unique<AppServices>(app);
     auto plugins = std::make_unique<AppPlugins>(app, services->Services());
@@ -72,6 +79,7 @@ void InstallHostParts(App &app) {
     app.plugins = plugins.get();
     app.parts.services = std::move(services);
     app.parts.plugins = std::move(plugins);
+    app.parts.playlist = std::make_unique<AppPlaylist>(app);
 }
 
 } // namespace velmor

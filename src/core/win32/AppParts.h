@@ -49,7 +49,18 @@ private:
     PluginHost host_;
 };
 
-// Fills the services' and the plug-in host's parts of app.
+// The playlist's part: bookmarks through the player (made here when a bookmark start has none
+// yet). UI thread; app must outlive it.
+class AppPlaylist final : public PlaylistPart {
+public:
+    explicit AppPlaylist(App &app) : app_(app) {}
+    void AddBookmark(std::u16string_view path) override;
+
+private:
+    App &app_;
+};
+
+// Fills the services', the plug-in host's and the playlist's parts of app.
 void InstallHostParts(App &app);
 // Fills the audio part of app (once the paths and the configuration exist).
 void InstallAudioPart(App &app);

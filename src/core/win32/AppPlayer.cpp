@@ -1,8 +1,13 @@
 // The player's host over the App, its clock, and playback control over the plug-in hosts.
 #include "core/win32/AppPlayer.h"
 
+#include "base/Text.h"
 #include "core/win32/App.h"
 #include "ipc/MessageCodes.h"
+#include "platform/CodePage.h"
+#include "platform/win32/WideText.h"
+#include "playlist/win32/PlaylistFileAccessWin32.h"
+#include "velmor/PlaylistManagerApi.h"
 
 #include <vector>
 
@@ -12,16 +17,77 @@ namespace {
 // The main window's timer id of the playback clock.
 constexpr UINT_PTR kPlaybackTimerId = 0x7650;
 
+// Strings of the open-files filter.
+constexpr int kAllTypesString = 23;
+constexpr int kPlaylistFilesString = 184;
+constexpr int kAllFilesString = 252;
+constexpr std::size_t kPatternChars = 1024;
+
+std::optional<std::wstring> EnvironmentValue(const wchar_t *name) {
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0)
+        return std::nullopt;
+    std::wstring value(needed, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, value.data(), needed);
+    if (got == 0 || got >= needed)
+        return std::nullopt;
+    value.resize(got);
+    return value;
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring &path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(file);
+    return text;
+}
+
 } // namespace
 
-AppPlayer::AppPlayer(App &app) : app_(app) {
-    PlayerContext context{
-        *app.config,
-        *app.ini,
-        *app.fs,
-        *this,
-        {app.paths.defaultPlaylistM3u8, app.paths.defaultPlaylistM3u, app.paths.playlistBaseDir},
-        {GetTickCount(), GetCurrentProcessId()}};
+bool SeamDownloader::Download(std::u16string_view url, std::u16string_view file) {
+    const std::optional<std::wstring> table = EnvironmentValue(L"VELMOR_TEST_DOWNLOADS");
+    if (!table)
+        return false;
+    const std::optional<std::string> text = ReadWholeFile(*table);
+    if (!text)
+        return false;
+    const std::string wanted = Utf16ToUtf8(url);
+    std::size_t at = 0;
+    while (at < text->size()) {
+        std::size_t end = text->find('\n', at);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string_view line(text->data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || line.substr(0, tab) != wanted)
+            continue;
+        const std::wstring from = W(Utf8ToUtf16(line.substr(tab + 1)));
+        return CopyFileW(from.c_str(), W(file).c_str(), FALSE) != 0;
+    }
+    return false;
+}
+
+AppPlayer::AppPlayer(App &app) : app_(app), listFiles_(MakePlaylistFileAccessWin32()) {
+    PlayerContext context{*app.config,
+                          *app.ini,
+                          *app.fs,
+                          *this,
+                          {app.paths.defaultPlaylistM3u8, app.paths.defaultPlaylistM3u,
+                           app.paths.playlistBaseDir, AnsiToWide(app.paths.bookmarksFile),
+                           AnsiToWide(app.paths.tempFile)},
+                          {GetTickCount(), GetCurrentProcessId()},
+                          listFiles_.get(),
+                          app.dialogs.get()};
     player_ = std::make_unique<Player>(context);
 }
 
@@ -93,9 +159,6 @@ std::u16string AppPlayer::String(int id) {
     return app_.String(id);
 }
 
-// The open-files dialog comes with the classic windows.
-void AppPlayer::OpenFiles() {}
-
 bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                               int32_t &lengthMs) {
     InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
@@ -124,6 +187,83 @@ std::optional<std::u16string> AppPlayer::ExtendedInfo(std::u16string_view path,
 
 Dispatchable *AppPlayer::TitleFormatter() {
     return app_.plugins ? app_.plugins->Host().Components().TitleFormatter() : nullptr;
+}
+
+Dispatchable *AppPlayer::PlaylistManager() {
+    return app_.plugins ? app_.plugins->Host().Components().PlaylistManagerService() : nullptr;
+}
+
+ShortcutResolver *AppPlayer::Shortcuts() {
+    // The shell may ask over the main window when a shortcut's target moved.
+    if (!shortcuts_)
+        shortcuts_ = std::make_unique<ShortcutResolverWin32>(MainWindow());
+    return shortcuts_.get();
+}
+
+std::vector<std::string> AppPlayer::InputExtensions() {
+    InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
+    std::vector<std::string> extensions;
+    if (!inputs)
+        return extensions;
+    // One extension per zero-terminated text, ended by an empty one.
+    const std::u16string list = inputs->ListInputExtensionsWide();
+    std::size_t at = 0;
+    while (at < list.size() && list[at] != u'\0') {
+        const std::size_t end = list.find(u'\0', at);
+        const std::u16string_view one(list.data() + at,
+                                      (end == std::u16string::npos ? list.size() : end) - at);
+        extensions.push_back(Utf16ToUtf8(one));
+        if (end == std::u16string::npos)
+            break;
+        at = end + 1;
+    }
+    return extensions;
+}
+
+std::u16string AppPlayer::OpenFilesFilter() {
+    InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
+    if (!inputs)
+        return {};
+    OpenFilterTexts texts;
+    texts.allTypes = app_.String(kAllTypesString);
+    texts.playlistFormat = app_.String(kPlaylistFilesString);
+    texts.allFiles = app_.String(kAllFilesString);
+    if (Dispatchable *service = PlaylistManager()) {
+        std::vector<char16_t> patterns(kPatternChars, u'\0');
+        char16_t *buffer = patterns.data();
+        (void)DispatchValue(service, VELMOR_PLM_PATTERNS, int32_t{0}, buffer,
+                            static_cast<int32_t>(patterns.size()));
+        patterns.back() = u'\0';
+        texts.playlistPatterns = patterns.data();
+    }
+    return inputs->BuildOpenFilterWide(texts);
+}
+
+void AppPlayer::WakeForLoads() {
+    if (HWND window = MainWindow())
+        PostMessageW(window, kLoadsReadyMessage, 0, 0);
+}
+
+std::uintptr_t AppPlayer::DialogOwner() {
+    return reinterpret_cast<std::uintptr_t>(MainWindow());
+}
+
+bool AppPlayer::OpenDocument(std::u16string_view path) {
+    const std::u16string text(path);
+    // Plug-ins that show pages themselves take it first.
+    if (app_.services && app_.services->Services().Created() &&
+        app_.services->Services().Callbacks().RaiseUrlOpening(text.c_str()))
+        return true;
+    return app_.dialogs && app_.dialogs->OpenDocument(DialogOwner(), text);
+}
+
+std::u16string AppPlayer::TemporaryFileName(std::u16string_view prefix) {
+    wchar_t name[MAX_PATH + 1] = {};
+    if (GetTempFileNameW(W(app_.tempDir).c_str(), W(prefix).c_str(), 0, name) == 0)
+        return {};
+    // The system made the name's file (empty); the caller writes beside it under a longer name.
+    DeleteFileW(name);
+    return U(std::wstring_view(name));
 }
 
 bool AppPlayer::StartTimer(int intervalMs) {

@@ -6,6 +6,7 @@
 #include "host/win32/InputCallbacks.h"
 #include "host/win32/PlaybackBackendWin32.h"
 #include "player/Player.h"
+#include "playlist/win32/ShortcutResolverWin32.h"
 
 #include <windows.h>
 
@@ -15,6 +16,19 @@
 namespace velmor {
 
 struct App;
+
+// The main window's private message that tells the UI thread a background load has news
+// (posted by the load's worker; the window calls Player::CollectLoads).
+inline constexpr UINT kLoadsReadyMessage = WM_APP + 0x2C1;
+
+// Playlist addresses are fetched into a file. The downloader itself comes with the network
+// part; until then only the test seam answers: VELMOR_TEST_DOWNLOADS names a file of
+// "address<TAB>local file" lines (UTF-8), and an address found there is "downloaded" by
+// copying that file. Any thread.
+class SeamDownloader final : public PlaylistDownloader {
+public:
+    bool Download(std::u16string_view url, std::u16string_view file) override;
+};
 
 // UI thread, except PostEndOfTrack. app must outlive it; made once the configuration and the
 // paths exist, before the main window.
@@ -40,12 +54,20 @@ public:
     void PostEndOfTrack() override;
     void SendEndOfTrack() override;
     std::u16string String(int id) override;
-    void OpenFiles() override;
     bool InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                        int32_t &lengthMs) override;
     std::optional<std::u16string> ExtendedInfo(std::u16string_view path,
                                                std::u16string_view field) override;
     Dispatchable *TitleFormatter() override;
+    Dispatchable *PlaylistManager() override;
+    ShortcutResolver *Shortcuts() override;
+    PlaylistDownloader *Downloader() override { return &downloader_; }
+    std::vector<std::string> InputExtensions() override;
+    std::u16string OpenFilesFilter() override;
+    void WakeForLoads() override;
+    std::uintptr_t DialogOwner() override;
+    bool OpenDocument(std::u16string_view path) override;
+    std::u16string TemporaryFileName(std::u16string_view prefix) override;
 
     // ---- PlaybackClock ----
     std::uint32_t NowMs() override { return GetTickCount(); }
@@ -56,6 +78,9 @@ private:
     [[nodiscard]] HWND MainWindow() const;
 
     App &app_;
+    std::unique_ptr<PlaylistFileAccess> listFiles_;
+    SeamDownloader downloader_;
+    std::unique_ptr<ShortcutResolverWin32> shortcuts_;
     std::unique_ptr<Player> player_;
     std::unique_ptr<Win32PlaybackBackend> backend_;
     PlaybackSeams seams_;

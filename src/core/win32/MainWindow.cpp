@@ -7,6 +7,8 @@
 #include "ipc/win32/UserMessages.h"
 #include "resource.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
 namespace velmor {
@@ -100,6 +102,8 @@ const MainWindow::MessageRow MainWindow::kMessages[] = {
     {WM_DESTROY, &MainWindow::OnDestroy},
     {WM_QUERYENDSESSION, &MainWindow::OnQueryEndSession},
     {WM_ENDSESSION, &MainWindow::OnEndSession},
+    {kLoadsReadyMessage, &MainWindow::OnLoadsReady},
+    {WM_DROPFILES, &MainWindow::OnDropFiles},
 };
 
 MainWindow::MainWindow(App &app)
@@ -242,6 +246,35 @@ LRESULT MainWindow::OnTimer(MainWindow &self, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(self.hwnd_, WM_TIMER, wParam, lParam);
 }
 
+LRESULT MainWindow::OnLoadsReady(MainWindow &self, WPARAM, LPARAM) {
+    self.player_.CollectLoads();
+    return 0;
+}
+
+// Files dropped from the shell are opened as the shell would open them: they replace the list
+// and the first of them plays.
+LRESULT MainWindow::OnDropFiles(MainWindow &self, WPARAM wParam, LPARAM) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::u16string> paths;
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        if (length == 0 || length > kMaxEntryChars)
+            continue;
+        std::wstring path(length + 1, L'\0');
+        if (DragQueryFileW(drop, i, path.data(), length + 1) == length)
+            paths.push_back(U(std::wstring_view(path.data(), length)));
+    }
+    DragFinish(drop);
+    if (paths.empty())
+        return 0;
+    (void)self.player_.ClearPlaylist();
+    for (const std::u16string &path : paths)
+        self.player_.AddPath(path);
+    self.player_.PlayFirst();
+    return 0;
+}
+
 void MainWindow::OnCaptionChanged(std::u16string_view caption) {
     if (hwnd_)
         SetWindowTextW(hwnd_, W(caption).c_str());
@@ -325,9 +358,13 @@ void MainWindow::Shutdown(bool endOfSession) {
     equalizer_ = playlist_ = nullptr;
     parts.windows->ReleaseDrawing();
     parts.skin->Release();
+    // What is still loading goes in first (and starts nothing), so the lists written hold it.
+    player_.SettleLoads(false);
     // The preference keys are saved too only while their dialog is open.
     if (app_.config)
         (void)app_.config->WriteAll(parts.preferences->IsOpen() ? 2 : 1);
+    // The loads' worker ends before the components whose service it calls are unloaded.
+    player_.StopLoads();
     parts.update->SaveUsageCounters();
     app_.player->StopPlaybackControl();
     // Observers are being told to quit: the emptied list is not announced any more.

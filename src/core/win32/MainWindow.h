@@ -63,6 +63,8 @@ private:
     static LRESULT OnDestroy(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnQueryEndSession(MainWindow &self, WPARAM wParam, LPARAM lParam);
     static LRESULT OnEndSession(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnLoadsReady(MainWindow &self, WPARAM wParam, LPARAM lParam);
+    static LRESULT OnDropFiles(MainWindow &self, WPARAM wParam, LPARAM lParam);
 
     // The shutdown sequence; endOfSession when Windows ends the log-on. Runs once.
     void Shutdown(bool endOfSession);

@@ -46,7 +46,14 @@ void SystemComponentHost::Load(const std::wstring &systemDir, ServiceManager &re
                 titleFormatFactory_, VELMOR_FACTORY_GET_INTERFACE, nullptr, int32_t{1});
         });
     }
-    playlistManager_ = registry.FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER);
+    // The playlist-manager interface is taken once and kept until the components unload.
+    playlistManagerFactory_ = registry.FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER);
+    if (playlistManagerFactory_) {
+        (void)CallPlugin(policy_(), GuardedCalls::General, FaultReport::Box, [&] {
+            playlistManager_ = DispatchValue<Dispatchable *>(
+                playlistManagerFactory_, VELMOR_FACTORY_GET_INTERFACE, nullptr, int32_t{1});
+        });
+    }
 }
 
 void SystemComponentHost::Unload() {
@@ -57,9 +64,17 @@ void SystemComponentHost::Unload() {
             (void)DispatchSend(factory, VELMOR_FACTORY_RELEASE_INTERFACE, iface);
         });
     }
+    if (playlistManager_) {
+        Dispatchable *factory = playlistManagerFactory_;
+        Dispatchable *iface = playlistManager_;
+        (void)CallPlugin(policy_(), GuardedCalls::General, FaultReport::Silent, [&] {
+            (void)DispatchSend(factory, VELMOR_FACTORY_RELEASE_INTERFACE, iface);
+        });
+    }
     titleFormat_ = nullptr;
     titleFormatFactory_ = nullptr;
     playlistManager_ = nullptr;
+    playlistManagerFactory_ = nullptr;
     Dispatchable *manager = registry_;
     for (Entry &entry : entries_) {
         SystemComponent *component = entry.component;

@@ -34,16 +34,16 @@ public:
     SystemComponentHost &operator=(const SystemComponentHost &) = delete;
 
     // Loads every component in listing order and sends it code 10 with registry; then takes the
-    // title-format interface (lock flag 1) and notes the playlist-manager service, when a
-    // component provides them. Libraries without the export or with a null object are skipped
+    // title-format and the playlist-manager interfaces (lock flag 1), when a component
+    // provides them. Libraries without the export or with a null object are skipped
     // (and freed). A component faulting in code 10 is reported and kept, so it still gets code 20.
     void Load(const std::wstring &systemDir, ServiceManager &registry);
-    // Gives the title-format interface back (its factory's code 310), forgets the playlist
-    // manager, then in load order: code 20 with the registry, library freed, slot cleared.
+    // Gives both interfaces back (their factories' code 310), then in load order: code 20 with the registry, library freed, slot cleared.
     // A fault in code 20 is silent and keeps that library loaded. Idempotent.
     void Unload();
 
-    // The title-format interface and the playlist-manager factory; null when missing.
+    // The title-format and playlist-manager interfaces; null when missing. The playlist
+    // manager is called from the UI thread and from the player's background loads.
     [[nodiscard]] Dispatchable *TitleFormatter() const { return titleFormat_; }
     [[nodiscard]] Dispatchable *PlaylistManagerService() const { return playlistManager_; }
     [[nodiscard]] const std::vector<Entry> &Entries() const { return entries_; }
@@ -54,6 +54,7 @@ private:
     std::vector<Entry> entries_;
     Dispatchable *titleFormatFactory_ = nullptr;
     Dispatchable *titleFormat_ = nullptr;
+    Dispatchable *playlistManagerFactory_ = nullptr;
     Dispatchable *playlistManager_ = nullptr;
 };
 

@@ -14,6 +14,9 @@ public:
     void PostCode(std::uint32_t code, std::uintptr_t wParam) override;
     std::intptr_t SendCode(std::uint32_t code, std::uintptr_t wParam) override;
     void SendCommand(int id) override;
+    bool WindowShown(std::uintptr_t window) override;
+    std::intptr_t SendToWindow(std::uintptr_t window, std::uint32_t message, std::uintptr_t wParam,
+                               std::intptr_t lParam) override;
 
 private:
     HWND window_;

@@ -61,4 +61,8 @@ std::string WideToAnsi(std::u16string_view wide) {
     return ansi;
 }
 
+unsigned AnsiCodePageNumber() {
+    return 1251;
+}
+
 } // namespace velmor

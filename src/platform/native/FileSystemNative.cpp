@@ -154,6 +154,14 @@ public:
         stdfs::current_path(HostPath(dir), ec);
         return !ec;
     }
+    bool MakeWritable(std::u16string_view path) override {
+        std::error_code ec;
+        const stdfs::path host = HostPath(path);
+        if (!stdfs::is_regular_file(host, ec))
+            return false;
+        stdfs::permissions(host, stdfs::perms::owner_write, stdfs::perm_options::add, ec);
+        return !ec;
+    }
 };
 
 } // namespace

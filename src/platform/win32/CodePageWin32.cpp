@@ -43,4 +43,8 @@ std::string WideToAnsi(std::u16string_view wide) {
     return ansi;
 }
 
+unsigned AnsiCodePageNumber() {
+    return GetACP();
+}
+
 } // namespace velmor

@@ -1,4 +1,5 @@
-// Message boxes through MessageBoxW, with the file-log seam the system tests answer through.
+// Message boxes through MessageBoxW and file dialogs through the common dialogs, with the
+// file-log seam the system tests answer through.
 #include "platform/win32/DialogsWin32.h"
 
 #include "base/Text.h"
@@ -9,6 +10,11 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +123,109 @@ private:
     std::size_t next_ VELMOR_GUARDED_BY(mutex_) = 0;
 };
 
+// The file dialogs' scripted answers (VELMOR_TEST_FILE_ANSWERS), one sequence per Dialogs.
+class ScriptedFiles {
+public:
+    // The next answer: nullopt for an empty one (cancel) and when none is left.
+    std::optional<std::u16string> Next() {
+        MutexLock lock(mutex_);
+        if (!loaded_) {
+            loaded_ = true;
+            if (const std::optional<std::wstring> list =
+                    EnvironmentValue(L"VELMOR_TEST_FILE_ANSWERS"))
+                Load(
+                    std::u16string(reinterpret_cast<const char16_t *>(list->data()), list->size()));
+        }
+        if (next_ >= answers_.size())
+            return std::nullopt;
+        std::u16string answer = answers_[next_++];
+        if (answer.empty())
+            return std::nullopt;
+        return answer;
+    }
+
+private:
+    // '|' ends an answer and '*' separates the folder and names of a multiple selection: both
+    // are characters no file name holds.
+    void Load(const std::u16string &list) VELMOR_REQUIRES(mutex_) {
+        std::u16string item;
+        for (char16_t c : list + u"|") {
+            if (c == u'|') {
+                answers_.push_back(item);
+                item.clear();
+            } else {
+                item.push_back(c == u'*' ? u'\0' : c);
+            }
+        }
+    }
+
+    Mutex mutex_;
+    bool loaded_ VELMOR_GUARDED_BY(mutex_) = false;
+    std::vector<std::u16string> answers_ VELMOR_GUARDED_BY(mutex_);
+    std::size_t next_ VELMOR_GUARDED_BY(mutex_) = 0;
+};
+
+constexpr const char *FileDialogKindName(FileDialogKind kind) {
+    switch (kind) {
+    case FileDialogKind::OpenFile:
+        return "openfile";
+    case FileDialogKind::OpenFiles:
+        return "openfiles";
+    case FileDialogKind::Save:
+        return "savefile";
+    }
+    return "openfile";
+}
+
+// The system's open or save dialog; the process's current directory is kept.
+std::optional<std::u16string> RunFileDialog(HWND owner, const FileDialogRequest &request) {
+    std::vector<wchar_t> name(std::max<std::size_t>(request.capacity, 2) + 1, L'\0');
+    const std::u16string_view initial(request.fileName);
+    std::copy_n(initial.begin(), std::min(initial.size(), name.size() - 1), name.begin());
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = request.filter.empty()
+                          ? nullptr
+                          : reinterpret_cast<const wchar_t *>(request.filter.c_str());
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = static_cast<DWORD>(name.size() - 1);
+    ofn.lpstrTitle = reinterpret_cast<const wchar_t *>(request.title.c_str());
+    ofn.lpstrInitialDir = request.folder.empty()
+                              ? nullptr
+                              : reinterpret_cast<const wchar_t *>(request.folder.c_str());
+    ofn.lpstrDefExt = request.defaultExtension.empty()
+                          ? nullptr
+                          : reinterpret_cast<const wchar_t *>(request.defaultExtension.c_str());
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    BOOL chosen = FALSE;
+    switch (request.kind) {
+    case FileDialogKind::OpenFile:
+        ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+        chosen = GetOpenFileNameW(&ofn);
+        break;
+    case FileDialogKind::OpenFiles:
+        ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT;
+        chosen = GetOpenFileNameW(&ofn);
+        break;
+    case FileDialogKind::Save:
+        ofn.Flags |= OFN_OVERWRITEPROMPT;
+        chosen = GetSaveFileNameW(&ofn);
+        break;
+    }
+    if (!chosen)
+        return std::nullopt;
+    name.back() = L'\0';
+    // A multiple selection: the folder and the names, each zero-terminated, then an empty one.
+    std::size_t end = 0;
+    while (end + 1 < name.size() && !(name[end] == L'\0' && name[end + 1] == L'\0'))
+        ++end;
+    std::u16string answer(reinterpret_cast<const char16_t *>(name.data()), end);
+    while (!answer.empty() && answer.back() == u'\0')
+        answer.pop_back();
+    return answer;
+}
+
 class DialogsWin32 final : public Dialogs {
 public:
     BoxAnswer Show(std::uintptr_t owner, const std::u16string &text, const std::u16string &caption,
@@ -138,8 +247,38 @@ public:
         return answer == IDYES ? BoxAnswer::Yes : BoxAnswer::No;
     }
 
+    std::optional<std::u16string> ChooseFile(std::uintptr_t owner,
+                                             const FileDialogRequest &request) override {
+        if (const std::optional<std::wstring> log = EnvironmentValue(L"VELMOR_TEST_DIALOGS")) {
+            std::optional<std::u16string> answer = files_.Next();
+            if (answer && answer->size() > request.capacity)
+                answer.reset();
+            std::u16string shown = answer.value_or(u"");
+            std::replace(shown.begin(), shown.end(), u'\0', u'*');
+            script_.Record(*log, std::string(FileDialogKindName(request.kind)) +
+                                                         "\t" + EscapeLineBreaks(request.title) +
+                                                         "\t" + EscapeLineBreaks(request.folder) +
+                                                         "\t" + Utf16ToUtf8(shown) + "\n");
+            return answer;
+        }
+        return RunFileDialog(reinterpret_cast<HWND>(owner), request);
+    }
+
+    bool OpenDocument(std::uintptr_t owner, const std::u16string &path) override {
+        if (const std::optional<std::wstring> log = EnvironmentValue(L"VELMOR_TEST_DIALOGS")) {
+            script_.Record(*log,
+                                               "shell\topen\t" + EscapeLineBreaks(path) + "\n");
+            return true;
+        }
+        const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+            reinterpret_cast<HWND>(owner), L"open", reinterpret_cast<const wchar_t *>(path.c_str()),
+            nullptr, nullptr, SW_SHOWNORMAL));
+        return result > 32;
+    }
+
 private:
     ScriptedAnswers script_;
+    ScriptedFiles files_;
 };
 
 } // namespace

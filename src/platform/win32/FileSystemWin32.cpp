@@ -130,6 +130,15 @@ public:
     bool SetWorkingDirectory(std::u16string_view dir) override {
         return ::SetCurrentDirectoryW(W(dir).c_str()) != 0;
     }
+    bool MakeWritable(std::u16string_view path) override {
+        const std::wstring name = W(path);
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+        if ((attributes & FILE_ATTRIBUTE_READONLY) == 0)
+            return true;
+        return SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
+    }
 };
 
 } // namespace

@@ -4,11 +4,14 @@
 // checks inside the player's process on kProbeCode ("probe=<name>[:<argument>]"; the result is
 // logged and returned; "formattitle" and "formattitlew" send the title requests 297/298,
 // "swallowtitle" sends 297 and answers it itself).
+// "drop:<path>|<path>" drops files on the main window as the shell does.
 // "subclass=0" leaves the window alone, "subclass_first=1" subclasses before init can fail,
 // "keep_subclass=1" stays subclassed after quit.
 // Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
+
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -225,6 +228,26 @@ LRESULT ProbeVisExport(const std::string &argument) {
     return max;
 }
 
+// WM_DROPFILES with the '|'-separated paths (UTF-8), as the shell drops files: a DROPFILES
+// block the receiver frees with DragFinish.
+LRESULT ProbeDrop(const std::string &argument) {
+    std::wstring list = Widen(argument);
+    for (wchar_t &c : list)
+        if (c == L'|')
+            c = L'\0';
+    list.append(2, L'\0');
+    const std::size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    if (!memory)
+        return -1;
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return SendMessageW(gSubclassed, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
 constexpr Probe kProbes[] = {
     {"ping", ProbePing},
     {"loaded", ProbeLoaded},
@@ -236,6 +259,7 @@ constexpr Probe kProbes[] = {
     {"swallowtitle", ProbeSwallowTitle},
     {"titleoutput", ProbeTitleOutput},
     {"visexport", ProbeVisExport},
+    {"drop", ProbeDrop},
 };
 
 LRESULT RunProbe() {

@@ -538,6 +538,18 @@ std::optional<std::wstring> EntryFileName(HWND player, int pos) {
     return ReadRemoteWideString(WindowProcess(player), static_cast<std::uintptr_t>(a.value), 1039);
 }
 
+bool WaitForCount(HWND player, LRESULT count, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        const Answer a = SendCode(player, 124);
+        if (a.answered && a.value == count)
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        Sleep(20);
+    }
+}
+
 void EndPlayersOfClass(const std::wstring &className, DWORD graceMs) {
     std::vector<Process> owners;
     for (HWND w : WindowsOfClass(className)) {

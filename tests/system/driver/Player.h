@@ -183,6 +183,10 @@ bool PostClose(HWND window);
 // The file name of playlist entry pos: code 214, then the answer's pointer read remotely.
 [[nodiscard]] std::optional<std::wstring> EntryFileName(HWND player, int pos);
 
+// Waits until the playlist holds count entries (code 124): lists and folders load in the
+// background, so a start or an add answers before they are in. False after the time-out.
+[[nodiscard]] bool WaitForCount(HWND player, LRESULT count, DWORD timeoutMs = 20000);
+
 // Ends every process that owns a window of the class: WM_CLOSE first, then termination.
 void EndPlayersOfClass(const std::wstring &className, DWORD graceMs = 3000);
 
