@@ -247,7 +247,7 @@ void InitEqChannel(EqChannelState &channel, int rateHz) {
 }
 
 void EqualizerFilter::Apply(const EqSettings &settings) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     active_ = EqIsActive(settings);
     preamp_ = EqPreampFactor(settings.preamp);
     for (int b = 0; b < kEqBandCount; ++b)
@@ -257,7 +257,7 @@ void EqualizerFilter::Apply(const EqSettings &settings) {
 }
 
 void EqualizerFilter::SetChannels(int count) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     channels_.clear();
     hasState_ = false;
     filterRate_ = 0;
@@ -272,7 +272,7 @@ void EqualizerFilter::SetChannels(int count) {
 }
 
 void EqualizerFilter::Release() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     channels_.clear();
     channels_.shrink_to_fit();
     hasState_ = false;
@@ -280,32 +280,32 @@ void EqualizerFilter::Release() {
 }
 
 void EqualizerFilter::MarkStale() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     filterRate_ = 0;
 }
 
 bool EqualizerFilter::Active() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return active_;
 }
 
 bool EqualizerFilter::HasState() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return hasState_;
 }
 
 int EqualizerFilter::FilterRate() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return filterRate_;
 }
 
 float EqualizerFilter::Preamp() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return preamp_;
 }
 
 std::array<float, kEqBandCount> EqualizerFilter::GainsDb() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return gainsDb_;
 }
 
@@ -320,7 +320,7 @@ bool EqualizerFilter::Process(std::uint8_t *samples, int sampleCount, int bitsPe
     if ((bitsPerSample != 16 && bitsPerSample != 24) || channels <= 0 || sampleCount < 0 ||
         !samples)
         return false;
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     const std::size_t values = static_cast<std::size_t>(sampleCount) * channels;
     try {
         if (!hasState_ || channels_.size() < static_cast<std::size_t>(channels) ||
