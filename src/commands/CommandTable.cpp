@@ -64,7 +64,7 @@ constexpr CommandInfo kRows[] = {
     {VELMOR_CMD_FILE_INFO, "fileinfo", CommandOwner::Windows},
     {VELMOR_CMD_SCROLL_TITLE, "scrolltitle", CommandOwner::Windows},
     {VELMOR_CMD_SELECT_VIS, "selectvis", CommandOwner::Windows},
-    {VELMOR_CMD_TOGGLE_VIS, "vis", CommandOwner::Windows},
+    {VELMOR_CMD_TOGGLE_VIS, "vis", CommandOwner::Player},
     {VELMOR_CMD_JUMP_TIME, "jumptime", CommandOwner::Windows},
     {VELMOR_CMD_JUMP_FILE, "jumpfile", CommandOwner::Windows},
     {VELMOR_CMD_TEN_FORWARD, "tenforward", CommandOwner::Player},

@@ -263,6 +263,14 @@ public:
     // Code 409: the jump-to-file dialog's matcher, an address in this process (0: the built-in
     // one again). Only a sender that may pass pointers reaches this.
     virtual void SetJumpMatcher(std::uintptr_t matcher) { (void)matcher; }
+
+    // ---- plug-in support ----
+    // Codes 800 and 801: the address of the vis export routine wParam names (see
+    // velmor/VisModule.h), 0 for other values or while there is none.
+    virtual std::intptr_t VisDataRoutine(std::uintptr_t which) = 0;
+    virtual std::intptr_t LevelRoutine(std::uintptr_t which) = 0;
+    // Code 3025: the service registry (a Dispatchable), 0 while it does not exist.
+    virtual std::intptr_t ServiceRegistry() = 0;
 };
 
 // Process-lifetime state behind the codes. Pointers handed out by codes point into these

@@ -56,6 +56,7 @@ constexpr CommandRow kCommands[] = {
     {cmd::kFirst, kPlayback, [](Player &p) { Control(p).First(); }},
     {cmd::kStopAfterCurrent, kPlayback, [](Player &p) { Control(p).ToggleStopAfterCurrent(); }},
     {cmd::kLast, kPlayback, [](Player &p) { Control(p).Last(); }},
+    {cmd::kToggleVis, kAny, [](Player &p) { p.Audio().ToggleVis(); }},
     {cmd::kTenForward, kPlayback, [](Player &p) { StepTen(p, true); }},
     {cmd::kTenBack, kPlayback, [](Player &p) { StepTen(p, false); }},
     {cmd::kBackUnasked, kPlayback, [](Player &p) { Control(p).PreviousUnasked(); }},

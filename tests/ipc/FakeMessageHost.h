@@ -144,6 +144,11 @@ public:
     int menuOffset = 0;
     std::vector<int> buttonMenus;
     std::vector<std::uintptr_t> matchers;
+    std::intptr_t VisDataRoutine(std::uintptr_t which) override {
+        return which <= 2 ? 0x1000 + static_cast<std::intptr_t>(which) : 0;
+    }
+    std::intptr_t LevelRoutine(std::uintptr_t which) override { return which == 0 ? 0x2000 : 0; }
+    std::intptr_t ServiceRegistry() override { return 0x3000; }
     std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) override {
         libraryRequests.emplace_back(request, value);
         return libraryAnswer;

@@ -382,6 +382,78 @@ TEST_F(MainScreens, SkinSwitchRedrawsTheWindow) {
     EXPECT_TRUE(Shows(w, Look::Normal, Phase::Stopped));
 }
 
+// The analyser shows the sound that plays: while the square wave plays, the area holds lit
+// columns in the skin's analyser colours; a click on it switches to the oscilloscope (its one
+// colour) and a second click switches it off, which leaves the area cleared.
+TEST_F(MainScreens, TheAnalyserShowsThePlayingSound) {
+    LoadSkin(kSkins[0]);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Folder().WriteIni(std::string(kQuietIni) +
+                                  "[Velmor]\r\nwx=640\r\nwy=400\r\nhilite=0\r\nttips=0\r\n"
+                                  "autoscrollname=0\r\nvolume=200\r\nsa=1\r\nsafire=0\r\n"));
+    const std::wstring tone = Folder().Path(L"tone.wav");
+    ASSERT_TRUE(WriteFileBytes(tone, MonoTone()));
+    Process player;
+    HWND w = StartPlayer(player, L"\"" + tone + L"\"");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitUntil([&] { return SendCode(w, kStatusCode).value == 1; }, kStartTimeoutMs));
+
+    // The analyser area of the normal window, and what each of its colour indices looks like.
+    constexpr RECT kArea = {24, 43, 24 + 76, 43 + 16};
+    const auto colourOf = [&](std::uint8_t index) {
+        MainLook m;
+        VisPixels vis;
+        vis.width = 76;
+        vis.height = 16;
+        vis.index.assign(76 * 16, index);
+        m.vis = vis;
+        return RenderWindow(bitmaps_, {}, {m, 1}).image.Raw(kArea.left, kArea.top);
+    };
+    const RenderResult cleared = Expected(Look::Normal, Phase::Stopped, 0, false);
+    // Pixels of the area that differ from the cleared picture, each of them in one of colours.
+    const auto lit = [&](const Image &shot, const std::vector<std::uint32_t> &colours, bool &foreign) {
+        int n = 0;
+        foreign = false;
+        for (int y = kArea.top; y < kArea.bottom; ++y)
+            for (int x = kArea.left; x < kArea.right; ++x) {
+                if (shot.Raw(x, y) == cleared.image.Raw(x, y))
+                    continue;
+                ++n;
+                foreign |= std::find(colours.begin(), colours.end(), shot.Raw(x, y)) == colours.end();
+            }
+        return n;
+    };
+    // Normal analyser style: bars in colours 2-17, peaks in 23.
+    std::vector<std::uint32_t> bars;
+    for (std::uint8_t i = 2; i <= 17; ++i)
+        bars.push_back(colourOf(i));
+    bars.push_back(colourOf(23));
+    const std::vector<std::uint32_t> scope = {colourOf(18), colourOf(19), colourOf(20),
+                                              colourOf(21), colourOf(22)};
+    // atLeast lit pixels, all in colours; atLeast 0: none lit (the cleared picture).
+    const auto shows = [&](const std::vector<std::uint32_t> &colours, int atLeast) {
+        int count = 0;
+        bool foreign = false;
+        const bool ok = WaitUntil(
+            [&] {
+                const std::optional<Image> shot = GrabFromX(w, Folder().Dir());
+                if (!shot || shot->Width() != 275)
+                    return false;
+                count = lit(*shot, colours, foreign);
+                return atLeast == 0 ? count == 0 : count >= atLeast && !foreign;
+            },
+            20000);
+        return ::testing::AssertionResult(ok) << count << " pixels lit, foreign colours " << foreign;
+    };
+    EXPECT_TRUE(shows(bars, 60));
+    // Two clicks far apart, so they never make a double-click.
+    ASSERT_TRUE(MouseClick({640 + 40, 400 + 50}));
+    EXPECT_TRUE(shows(scope, 20));
+    ASSERT_TRUE(MouseClick({640 + 85, 400 + 50}));
+    EXPECT_TRUE(shows({}, 0));
+    EXPECT_EQ(SendCode(w, kStatusCode).value, 1);
+}
+
 TEST_F(MainScreens, BuiltInSkin) {
     Run(kSkins[0]);
 }

@@ -95,15 +95,6 @@ bool SendOne(INPUT input) {
     return SendInput(1, &input, sizeof input) == 1;
 }
 
-// The normalised position that last put the cursor exactly where a move wanted it. Button
-// events carry it along, so a pointer position the display reports late from before the move
-// never moves a press or a release elsewhere.
-struct LandedAt {
-    bool known = false;
-    LONG x = 0, y = 0;
-};
-LandedAt gLanded;
-
 } // namespace
 
 unsigned long XWindowOf(HWND window) {
@@ -145,30 +136,21 @@ bool MouseMove(POINT screen) {
     if (w <= 1 || h <= 1)
         return false;
     // Normalised coordinates map 0..65535 onto the whole screen; a cursor that lands a pixel off
-    // is moved on until it sits exactly on the target. The display may report a pointer
-    // position from before the move for a moment: each move waits until the cursor settles.
-    gLanded.known = false;
+    // is moved on until it sits exactly on the target.
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     LONG nx = MulDiv(screen.x, 65535, w - 1);
     LONG ny = MulDiv(screen.y, 65535, h - 1);
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         input.mi.dx = nx;
         input.mi.dy = ny;
         if (!SendOne(input))
             return false;
         POINT now{};
-        const bool there = WaitUntil(
-            [&] {
-                GetCursorPos(&now);
-                return now.x == screen.x && now.y == screen.y;
-            },
-            attempt < 2 ? 20 : 100);
-        if (there) {
-            gLanded = {true, nx, ny};
+        GetCursorPos(&now);
+        if (now.x == screen.x && now.y == screen.y)
             return true;
-        }
         nx += (screen.x - now.x) * 65535 / (w - 1) + (screen.x > now.x ? 1 : screen.x < now.x ? -1 : 0);
         ny += (screen.y - now.y) * 65535 / (h - 1) + (screen.y > now.y ? 1 : screen.y < now.y ? -1 : 0);
     }
@@ -180,11 +162,6 @@ bool MouseButton(bool down, bool right) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
                              : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
-    if (gLanded.known) {
-        input.mi.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        input.mi.dx = gLanded.x;
-        input.mi.dy = gLanded.y;
-    }
     return SendOne(input);
 }
 

@@ -144,6 +144,7 @@ int Run(HINSTANCE instance, int showCommand) {
     InstallHostParts(app);
     InstallSkinPart(app);
     InstallWindowsPart(app);
+    InstallAudioPart(app);
     // A running player of this class takes the entries over.
     if (!(app.options.registerFlags & kRegSetupNow)) {
         ProbeRequest probe;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr char kVisClass[] = "VelmorVis";
 constexpr char kSelfProperty[] = "VelmorVisFeed";
-constexpr DWORD kStackBytes = 256 * 1024;
 
 MainLayout LayoutOf(int bits) {
     return {(bits & 1) != 0, (bits & 2) != 0};
@@ -20,8 +19,9 @@ int BitsOf(MainLayout layout) {
 
 } // namespace
 
-MainVisFeed::MainVisFeed(ConfigStore &config, std::function<SkinGdi *()> skin)
-    : config_(config), skin_(std::move(skin)) {}
+MainVisFeed::MainVisFeed(ConfigStore &config, std::function<SkinGdi *()> skin,
+                         AnalyzerFeed &feed)
+    : config_(config), skin_(std::move(skin)), feed_(feed) {}
 
 MainVisFeed::~MainVisFeed() {
     Stop();
@@ -81,116 +81,71 @@ LRESULT CALLBACK MainVisFeed::ChildProcedure(HWND hwnd, UINT message, WPARAM wPa
 
 void MainVisFeed::SetLayout(MainLayout layout) {
     layoutBits_ = BitsOf(layout);
-    clearPending_ = true;
     if (!child_)
         return;
     const PixelRect r = VisChildRect(layout);
     SetWindowPos(child_, nullptr, r.x, r.y, r.width, r.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // Playing, the next frame draws the new size; stopped, the idle area is cleared at it.
+    if (!playing_)
+        DrawCleared();
     InvalidateRect(child_, nullptr, FALSE);
 }
 
-void MainVisFeed::SetFrameSource(std::unique_ptr<AnalyzerFrameSource> source) {
-    if (thread_ || !source)
-        return;
-    source_ = std::move(source);
-}
-
-void MainVisFeed::SetPlayback(bool playing, bool paused) {
+void MainVisFeed::SetPlaying(bool playing) {
     playing_ = playing;
-    paused_ = paused;
-}
-
-void MainVisFeed::SetOutputTime(std::int32_t ms) {
-    timeMs_ = ms;
-    timeTick_ = GetTickCount();
 }
 
 void MainVisFeed::SetVisible(bool visible) { visible_ = visible; }
 
 void MainVisFeed::Start() {
-    if (thread_)
+    if (observing_)
         return;
-    clearPending_ = true;
-    quit_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!quit_)
-        return;
-    thread_ = CreateThread(nullptr, kStackBytes, &ThreadEntry, this,
-                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread_) {
-        CloseHandle(quit_);
-        quit_ = nullptr;
-    }
+    observing_ = true;
+    DrawCleared();
+    feed_.AddObserver(*this);
 }
 
 void MainVisFeed::Stop() {
-    if (!thread_)
+    if (!observing_)
         return;
-    SetEvent(quit_);
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    CloseHandle(quit_);
-    thread_ = quit_ = nullptr;
+    // Waits for a frame being drawn on the analyser thread.
+    feed_.RemoveObserver(*this);
+    observing_ = false;
 }
 
-DWORD WINAPI MainVisFeed::ThreadEntry(void *self) noexcept {
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-    try {
-        static_cast<MainVisFeed *>(self)->Run();
-    } catch (...) {
-        // The analyser stops; the player goes on.
-    }
-    return 0;
-}
-
-void MainVisFeed::Run() {
-    while (WaitForSingleObject(quit_, kVisTickMs) == WAIT_TIMEOUT)
-        Tick();
-}
-
-void MainVisFeed::Tick() {
-    const int mode = config_.Int(Key::sa);
-    const bool drawing = mode != 0 && playing_ && !paused_ && visible_;
-    const MainLayout layout = LayoutOf(layoutBits_);
-    if (!drawing) {
-        // Playback ended, or the idle area changed its size: the area is cleared once.
-        if (!playing_ && (clearPending_.exchange(false) || wasDrawing_)) {
-            {
-                MutexLock guard(pictureLock_);
-                drawer_.DrawVisualization({}, true, VisAreaFor(layout), VisStyle::From({}), picture_);
-            }
-            Show();
-        }
-        wasDrawing_ = drawing;
+void MainVisFeed::OnAnalyzerFrame(const AnalyzerFrame &frame) {
+    if (!visible_)
         return;
-    }
-    wasDrawing_ = true;
-    const int refresh = std::max(config_.Int(Key::saref), 1);
-    frameCounter_ = (frameCounter_ + 1) % refresh;
-    const bool draw = frameCounter_ == 0;
-
-    const std::int32_t t =
-        timeMs_.load() + static_cast<std::int32_t>(GetTickCount() - timeTick_.load());
-    const int kind = mode == 2 ? 2 : 1;
-    AnalyzerFrame frame{};
-    if (!source_->Frame(t, kind, frame))
-        return;
-    // 75 bytes and the zero bytes behind them; the oscilloscope takes the second half.
+    // 75 bytes and the zero bytes behind them.
     std::array<std::uint8_t, 80> data{};
-    std::copy_n(frame.begin() + (kind == 2 ? 75 : 0), 75, data.begin());
-
+    std::copy(frame.values.begin(), frame.values.end(), data.begin());
     VisStyle style;
-    style.mode = kind;
+    style.mode = frame.kind == AnalyzerKind::Oscilloscope ? 2 : 1;
     style.fire = config_.Int(Key::safire);
     style.falloff = config_.Int(Key::safalloff);
     style.peaks = config_.Int(Key::sa_peaks) != 0;
     style.peakFalloff = config_.Int(Key::sa_peak_falloff);
     {
         MutexLock guard(pictureLock_);
-        drawer_.DrawVisualization(data, draw, VisAreaFor(layout), style, picture_);
+        drawer_.DrawVisualization(data, frame.refresh, VisAreaFor(LayoutOf(layoutBits_)), style,
+                                  picture_);
     }
-    if (draw)
+    if (frame.refresh)
         Show();
+}
+
+void MainVisFeed::OnAnalyzerCleared() {
+    DrawCleared();
+}
+
+void MainVisFeed::DrawCleared() {
+    {
+        MutexLock guard(pictureLock_);
+        drawer_.DrawVisualization({}, true, VisAreaFor(LayoutOf(layoutBits_)), VisStyle::From({}),
+                                  picture_);
+    }
+    Show();
 }
 
 void MainVisFeed::Show() {

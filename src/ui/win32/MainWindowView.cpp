@@ -94,10 +94,13 @@ MainWindowView::MainWindowView(MainViewContext context)
                   SkinRuntime *skin = context_.skin();
                   return skin ? &skin->Gdi() : nullptr;
               }),
-      vis_(context_.config, [this]() -> SkinGdi * {
-          SkinRuntime *skin = context_.skin();
-          return skin ? &skin->Gdi() : nullptr;
-      }) {
+      vis_(
+          context_.config,
+          [this]() -> SkinGdi * {
+              SkinRuntime *skin = context_.skin();
+              return skin ? &skin->Gdi() : nullptr;
+          },
+          context_.player.Audio().Feed()) {
     MainWindowDeps deps{*this, *this, canvas_, *this, *this, std::u16string(kProductName),
                         Utf8ToUtf16(kVersionText)};
     model_ = std::make_unique<MainWindowModel>(deps, ReadMainSettings(context_.config),
@@ -209,8 +212,15 @@ void MainWindowView::ApplyAlwaysOnTop() {
 }
 
 void MainWindowView::UpdateVisVisibility() {
-    vis_.SetVisible(IsWindowVisible(context_.window) && !minimized_ &&
-                    context_.config.Int(Key::mw_open) != 0);
+    const bool open = context_.config.Int(Key::mw_open) != 0;
+    vis_.SetVisible(IsWindowVisible(context_.window) && !minimized_ && open);
+    // The analyser computes frames only while a window can show them.
+    AnalyzerWindows windows;
+    windows.mainOpen = open;
+    windows.mainMinimized = minimized_;
+    windows.playlistOpen = context_.config.Int(Key::pe_open) != 0;
+    windows.playlistWidth = context_.config.Int(Key::pe_width);
+    context_.player.Audio().SetWindows(windows);
 }
 
 void MainWindowView::RefreshSettings() {
@@ -414,7 +424,6 @@ bool MainWindowView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 
 void MainWindowView::OnPositionTick() {
     TakeStreamInfo();
-    vis_.SetOutputTime(std::max(context_.player.PositionMs(), 0));
 }
 
 void MainWindowView::TakeStreamInfo() {
@@ -528,6 +537,10 @@ void MainWindowView::OpenPendingMenu() {
 void MainWindowView::SettingChanged(MainSetting setting, int value) {
     if (const std::optional<Key> key = FindKey(RowOf(setting).name))
         context_.config.SetInt(*key, value);
+    // A click on the analyser while an item plays: the producers compute what the new mode
+    // shows (playback sets the mode itself at each start and stop).
+    if (setting == MainSetting::sa && context_.player.Status() != PlayStatus::Stopped)
+        context_.player.Audio().SetAnalyzerMode(value);
 }
 
 void MainWindowView::ToggleVisPlugin() {
@@ -659,21 +672,18 @@ void MainWindowView::OnPlayStateShown(PlayStatus status) {
         if (startPending_ || before == PlayStatus::Stopped) {
             startPending_ = false;
             RefreshTitle();
-            vis_.SetOutputTime(0);
-            vis_.SetPlayback(true, false);
+            vis_.SetPlaying(true);
             model_->PlaybackStarted();
         } else if (before == PlayStatus::Paused) {
-            vis_.SetPlayback(true, false);
             model_->PlaybackPaused(false);
         }
         return;
     case PlayStatus::Paused:
-        vis_.SetPlayback(true, true);
         model_->PlaybackPaused(true);
         return;
     case PlayStatus::Stopped:
         startPending_ = false;
-        vis_.SetPlayback(false, false);
+        vis_.SetPlaying(false);
         model_->PlaybackStopped();
         RefreshTitle();
         return;
