@@ -60,6 +60,14 @@ struct WriteOptions {
 [[nodiscard]] std::string FormatM3uList(const WritableWalk &walk, ListEncoding encoding,
                                         const WriteOptions &options);
 
+// FormatM3uList's bytes, byte for byte, handed to emit in pieces of pieceBytes (the last may be
+// shorter), so that a long list is written out as it is made. Entries of plain ASCII text are
+// built straight into the piece. False when emit returned false (nothing more is handed on).
+using ByteEmitter = std::function<bool(std::span<const std::uint8_t>)>;
+inline constexpr std::size_t kM3uPieceBytes = std::size_t{1} << 20;
+bool WriteM3uList(const WritableWalk &walk, ListEncoding encoding, const WriteOptions &options,
+                  const ByteEmitter &emit, std::size_t pieceBytes = kM3uPieceBytes);
+
 // "[playlist]", "FileN=", "TitleN=" and "LengthN=" (when infoKnown), "RepeatN=" (when > 0),
 // "NumberOfEntries=", "Version=2"; N counts the written entries from 1.
 [[nodiscard]] std::string FormatPlsList(std::span<const WritableEntry> entries,

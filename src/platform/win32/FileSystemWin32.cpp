@@ -101,6 +101,16 @@ public:
         return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit();
     }
 
+    bool WriteFileReplacingInPieces(std::u16string_view path,
+                                    const std::function<bool(const PieceWriter &)> &produce) override {
+        ReplacementFile file(W(path));
+        return file.Valid() &&
+               produce([&file](std::span<const std::uint8_t> piece) {
+                   return file.Write(piece.data(), piece.size());
+               }) &&
+               file.Commit();
+    }
+
     bool CreateDirectoryExclusive(std::u16string_view path) override {
         return ::CreateDirectoryW(W(path).c_str(), nullptr) != 0;
     }

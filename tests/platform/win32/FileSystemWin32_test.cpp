@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 namespace velmor {
 namespace {
 
@@ -78,6 +81,40 @@ TEST_F(FileSystemWin32Test, WriteFileReplacingTouchesNoOtherFileAndKeepsAttribut
     if (left != INVALID_HANDLE_VALUE)
         FindClose(left);
     SetFileAttributesW(WPtr(path), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A long list is written piece by piece: the pieces land in order, and a refusal part-way
+// leaves the old file as it was and no new file behind.
+TEST_F(FileSystemWin32Test, WriteFileReplacingInPiecesIsWholeOrNothing) {
+    ASSERT_TRUE(fs->CreateDirectories(root));
+    const std::u16string path = root + u"\\Velmor.m3u8";
+    ASSERT_TRUE(Write(path, "old"));
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i % 23);
+    const std::string pieces[] = {"first,", big, "", ",last"};
+    const auto produce = [&](std::size_t refuseAfter) {
+        return [&pieces, refuseAfter](const FileSystem::PieceWriter &write) {
+            std::size_t n = 0;
+            for (const std::string &piece : pieces) {
+                if (n++ == refuseAfter)
+                    return false;
+                if (!write({reinterpret_cast<const std::uint8_t *>(piece.data()), piece.size()}))
+                    return false;
+            }
+            return true;
+        };
+    };
+    EXPECT_FALSE(fs->WriteFileReplacingInPieces(path, produce(2)));
+    EXPECT_EQ(Read(path), "old");
+    WIN32_FIND_DATAW found;
+    const HANDLE left = FindFirstFileW(WPtr(root + u"\\*.tmp"), &found);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "a refused write left its new file behind";
+    if (left != INVALID_HANDLE_VALUE)
+        FindClose(left);
+    ASSERT_TRUE(fs->WriteFileReplacingInPieces(path, produce(SIZE_MAX)));
+    EXPECT_EQ(Read(path), "first," + big + ",last");
+    EXPECT_FALSE(fs->WriteFileReplacingInPieces(root + u"\\missing\\x.m3u8", produce(SIZE_MAX)));
 }
 
 } // namespace
