@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velmor {
 namespace {
@@ -92,7 +93,14 @@ TEST_F(FileSystemWin32Test, WriteFileReplacingInPiecesIsWholeOrNothing) {
     std::string big(3 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>('a' + i % 23);
-    const std::string pieces[] = {"first,", big, "", ",last"};
+    // More pieces than are ever queued at once, each of its own content, so that order shows.
+    std::vector<std::string> pieces = {"first,", big, ""};
+    for (int i = 0; i < 40; ++i)
+        pieces.push_back(std::to_string(i) + std::string(static_cast<std::size_t>(i) * 997, '.'));
+    pieces.push_back(",last");
+    std::string whole;
+    for (const std::string &piece : pieces)
+        whole += piece;
     const auto produce = [&](std::size_t refuseAfter) {
         return [&pieces, refuseAfter](const FileSystem::PieceWriter &write) {
             std::size_t n = 0;
@@ -105,15 +113,17 @@ TEST_F(FileSystemWin32Test, WriteFileReplacingInPiecesIsWholeOrNothing) {
             return true;
         };
     };
-    EXPECT_FALSE(fs->WriteFileReplacingInPieces(path, produce(2)));
-    EXPECT_EQ(Read(path), "old");
+    for (const std::size_t refuseAfter : {std::size_t{0}, std::size_t{2}, std::size_t{30}}) {
+        EXPECT_FALSE(fs->WriteFileReplacingInPieces(path, produce(refuseAfter)));
+        EXPECT_EQ(Read(path), "old");
+    }
     WIN32_FIND_DATAW found;
     const HANDLE left = FindFirstFileW(WPtr(root + u"\\*.tmp"), &found);
     EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "a refused write left its new file behind";
     if (left != INVALID_HANDLE_VALUE)
         FindClose(left);
     ASSERT_TRUE(fs->WriteFileReplacingInPieces(path, produce(SIZE_MAX)));
-    EXPECT_EQ(Read(path), "first," + big + ",last");
+    EXPECT_EQ(Read(path), whole);
     EXPECT_FALSE(fs->WriteFileReplacingInPieces(root + u"\\missing\\x.m3u8", produce(SIZE_MAX)));
 }
 
