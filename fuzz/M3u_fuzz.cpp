@@ -6,6 +6,7 @@
 // piecewise writer the saves use must give the general writer's bytes exactly.
 #include "FuzzMain.h"
 
+#include "platform/AnsiPath.h"
 #include "playlist/PlaylistPath.h"
 #include "playlist/PlaylistReaders.h"
 #include "playlist/PlaylistWriters.h"
@@ -74,9 +75,16 @@ std::vector<WritableEntry> WriteAndRead(const std::vector<WritableEntry> &entrie
 // The piecewise writer's bytes, joined: they must be FormatM3uList's, whatever the entries,
 // the encoding and the piece size.
 bool PiecesAreTheGeneralForm(const std::vector<WritableEntry> &entries, ListEncoding encoding,
-                             std::u16string_view base, std::size_t pieceBytes) {
+                             std::u16string_view base, std::size_t pieceBytes, bool playerRule) {
     WriteOptions options;
     options.baseDir = std::u16string(base);
+    if (playerRule) {
+        // The player's path rule: a short form for what the code page cannot hold.
+        options.ansiPath = [](std::u16string_view p) {
+            return ToAnsiPath(p, [](std::u16string_view) { return std::u16string(u"C:\\S~1"); });
+        };
+        options.ansiPathKeepsHeldPaths = true;
+    }
     std::string joined;
     const bool whole = WriteM3uList(
         WalkOf(std::span<const WritableEntry>(entries)), encoding, options,
@@ -104,7 +112,8 @@ void FuzzOne(const std::uint8_t *data, std::size_t size) {
             std::vector<WritableEntry> any = first;
             any.push_back({path, path, static_cast<std::int32_t>(size) * (size % 3 == 0 ? -1 : 1), true});
             any.push_back({path.substr(path.size() / 2), u"", -1, false});
-            Require(PiecesAreTheGeneralForm(any, encoding, base, pieceBytes));
+            Require(PiecesAreTheGeneralForm(any, encoding, base, pieceBytes, false));
+            Require(PiecesAreTheGeneralForm(any, encoding, base, pieceBytes, true));
             for (const WritableEntry &entry : first) {
                 Require(!entry.path.empty() && entry.lengthSeconds >= -1);
                 Require(entry.path.find_first_of(u"\r\n") == std::u16string::npos);

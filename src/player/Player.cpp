@@ -723,6 +723,7 @@ bool Player::SaveListFile(std::u16string_view path, bool relative, std::u16strin
     options.ansiPath = [this](std::u16string_view p) {
         return ToAnsiPath(p, [this](std::u16string_view q) { return fs_.ShortPath(q); });
     };
+    options.ansiPathKeepsHeldPaths = true;
     return SavePlaylistFile(fs_, path, walk, relative, std::move(options));
 }
 

@@ -2,6 +2,7 @@
 #include "playlist/PlaylistWriters.h"
 
 #include "base/Text.h"
+#include "platform/AnsiPath.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "playlist/PlaylistPath.h"
@@ -33,6 +34,7 @@ public:
     void Title(std::string &line, std::u16string_view title) const {
         Append(line, title, options_.ansiTitle);
     }
+    [[nodiscard]] bool Utf8() const { return utf8_; }
 
 private:
     void Append(std::string &line, std::u16string_view text, const AnsiConverter &ansi) const {
@@ -112,15 +114,22 @@ void AppendM3uEntry(std::string &bytes, const WritableView &entry, const Encoder
     Line(bytes, line);
 }
 
-// True when every unit is ASCII other than CR and LF: such text is the same bytes in UTF-8 and
-// in every ANSI code page, and needs no cutting at a line break. Written without an early exit
-// so that the loop compiles to vector code.
-bool IsPlainLineText(std::u16string_view text) {
-    unsigned bad = 0;
-    for (const char16_t c : text)
-        bad |= static_cast<unsigned>(c >= 0x80) | static_cast<unsigned>(c == u'\r') |
-               static_cast<unsigned>(c == u'\n');
-    return bad == 0;
+// What the fast path needs to know of a text: whether it holds a line break or a surrogate
+// (then it takes the general form) and whether any unit is beyond ASCII. Written without an
+// early exit so that the loop compiles to vector code.
+struct TextScan {
+    bool plain = true; // no CR, LF or surrogate
+    bool ascii = true;
+};
+TextScan Scan(std::u16string_view text) {
+    unsigned breaks = 0;
+    unsigned high = 0;
+    for (const char16_t c : text) {
+        breaks |= static_cast<unsigned>(c == u'\r') | static_cast<unsigned>(c == u'\n') |
+                  static_cast<unsigned>((c & 0xF800) == 0xD800);
+        high |= static_cast<unsigned>(c >= 0x80);
+    }
+    return {breaks == 0, high == 0};
 }
 
 char *PutNarrow(char *at, std::u16string_view text) {
@@ -129,9 +138,36 @@ char *PutNarrow(char *at, std::u16string_view text) {
     return at;
 }
 
+// UTF-8 of text without surrogates: what AppendUtf16ToUtf8 gives for it.
+char *PutUtf8(char *at, std::u16string_view text) {
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            *at++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *at++ = static_cast<char>(0xC0 | (c >> 6));
+            *at++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *at++ = static_cast<char>(0xE0 | (c >> 12));
+            *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return at;
+}
+
+char *PutTable(char *at, std::u16string_view text, const SingleByteAnsiTable &table) {
+    for (const char16_t c : text)
+        *at++ = table.byte[c];
+    return at;
+}
+
+bool AllExact(std::u16string_view text, const SingleByteAnsiTable &table) {
+    return std::all_of(text.begin(), text.end(), [&table](char16_t c) { return table.exact[c]; });
+}
+
 // The most an entry takes on the fast path: "#EXTINF:", a length, ',', a title, CR LF, ".\",
-// a path, CR LF.
-constexpr std::size_t kFastEntryBytes = 8 + 11 + 1 + kTitleChars + 2 + 2 + kPathChars + 2;
+// a path, CR LF, with up to three bytes a unit.
+constexpr std::size_t kFastEntryBytes = 8 + 11 + 1 + 3 * kTitleChars + 2 + 2 + 3 * kPathChars + 2;
 
 // Bytes gathered in a buffer and handed to emit in pieces of exactly pieceBytes, the last one
 // shorter. After emit failed once, nothing more is handed on.
@@ -188,33 +224,54 @@ private:
 };
 
 // The general form of AppendM3uEntry, built straight into the buffer when the entry's texts
-// are plain (see IsPlainLineText) and within the bounds, which is what nearly every entry of
-// a long list is: then the whole path is the path itself, the title needs no change, and the
-// encoder would copy both unit by unit. Any other entry takes the general form.
+// are plain (see TextScan) and within the bounds, which is what nearly every entry of a long
+// list is: then the whole path is the path itself and the title needs no change. UTF-8 is
+// written unit by unit; ANSI is the units themselves when all are ASCII (as the encoder copies
+// them), else the code page's bytes from its table where the conversion in use is known to
+// give them. Any other entry takes the general form.
 void PutM3uEntry(PieceBuffer &out, const WritableView &entry, const Encoder &encoder,
-                 const WriteOptions &options, std::string &line, std::string &general,
-                 std::u16string &titleCopy) {
+                 const WriteOptions &options, const SingleByteAnsiTable *ansi, std::string &line,
+                 std::string &general, std::u16string &titleCopy) {
     const std::u16string_view whole = entry.path;
     const std::u16string_view title = entry.infoKnown ? entry.title : std::u16string_view();
-    if (whole.empty() || whole.size() > kPathChars || whole.front() == u' ' ||
-        whole.front() == u'\t' || title.size() > kTitleChars || !IsPlainLineText(whole) ||
-        !IsPlainLineText(title)) {
+    bool fast = !whole.empty() && whole.size() <= kPathChars && whole.front() != u' ' &&
+                whole.front() != u'\t' && title.size() <= kTitleChars;
+    const TextScan pathScan = fast ? Scan(whole) : TextScan{};
+    const TextScan titleScan = fast ? Scan(title) : TextScan{};
+    fast = fast && pathScan.plain && titleScan.plain;
+    std::u16string_view path;
+    if (fast) {
+        path = options.baseDir.empty() ? whole : ReducedEntryPath(whole, options.baseDir);
+        if (path.front() == u'#')
+            path = whole;
+    }
+    const bool utf8 = encoder.Utf8();
+    // The default conversion of a title or a path is the code page's, unit for unit; the
+    // player's path rule keeps a path the code page holds exactly as that conversion gives it.
+    if (fast && !utf8 && !titleScan.ascii)
+        fast = ansi != nullptr && !options.ansiTitle;
+    if (fast && !utf8 && !pathScan.ascii)
+        fast = ansi != nullptr &&
+               (!options.ansiPath || (options.ansiPathKeepsHeldPaths &&
+                                      path.size() < kAnsiPathBuffer && AllExact(path, *ansi)));
+    if (!fast) {
         general.clear();
         AppendM3uEntry(general, entry, encoder, options, line, titleCopy);
         out.Put(general);
         return;
     }
-    std::u16string_view path =
-        options.baseDir.empty() ? whole : ReducedEntryPath(whole, options.baseDir);
-    if (path.front() == u'#')
-        path = whole;
+    const auto put = [&](char *at, std::u16string_view text, bool ascii) {
+        if (ascii)
+            return PutNarrow(at, text);
+        return utf8 ? PutUtf8(at, text) : PutTable(at, text, *ansi);
+    };
     char *at = out.Room();
     if (entry.infoKnown) {
         const std::int32_t length = entry.lengthSeconds < -1 ? -1 : entry.lengthSeconds;
         at = std::copy_n("#EXTINF:", 8, at);
         at = std::to_chars(at, at + 11, length).ptr;
         *at++ = ',';
-        at = PutNarrow(at, title);
+        at = put(at, title, titleScan.ascii);
         *at++ = '\r';
         *at++ = '\n';
     }
@@ -222,7 +279,7 @@ void PutM3uEntry(PieceBuffer &out, const WritableView &entry, const Encoder &enc
         *at++ = '.';
         *at++ = '\\';
     }
-    at = PutNarrow(at, path);
+    at = put(at, path, pathScan.ascii);
     *at++ = '\r';
     *at++ = '\n';
     out.Advance(at);
@@ -278,8 +335,9 @@ bool WriteM3uList(const WritableWalk &walk, ListEncoding encoding, const WriteOp
     std::string line;
     std::string general;
     std::u16string titleCopy;
+    const SingleByteAnsiTable *ansi = encoding == ListEncoding::Ansi ? SingleByteAnsi() : nullptr;
     walk([&](const WritableView &entry) {
-        PutM3uEntry(out, entry, encoder, options, line, general, titleCopy);
+        PutM3uEntry(out, entry, encoder, options, ansi, line, general, titleCopy);
     });
     return out.Finish();
 }

@@ -50,6 +50,9 @@ struct WriteOptions {
     std::u16string baseDir;
     AnsiConverter ansiPath;  // null: WideToAnsi
     AnsiConverter ansiTitle; // null: WideToAnsi
+    // ansiPath gives WideToAnsi's bytes for a path of fewer than kAnsiPathBuffer units that the
+    // code page holds exactly (as ToAnsiPath does); such paths are then converted without it.
+    bool ansiPathKeepsHeldPaths = false;
 };
 
 // "#EXTM3U", then per entry "#EXTINF:seconds,title" (when infoKnown) and the path, every line
@@ -61,8 +64,8 @@ struct WriteOptions {
                                         const WriteOptions &options);
 
 // FormatM3uList's bytes, byte for byte, handed to emit in pieces of pieceBytes (the last may be
-// shorter), so that a long list is written out as it is made. Entries of plain ASCII text are
-// built straight into the piece. False when emit returned false (nothing more is handed on).
+// shorter), so that a long list is written out as it is made. Entries without line breaks or
+// surrogates are built straight into the piece. False when emit returned false (nothing more is handed on).
 using ByteEmitter = std::function<bool(std::span<const std::uint8_t>)>;
 inline constexpr std::size_t kM3uPieceBytes = std::size_t{1} << 20;
 bool WriteM3uList(const WritableWalk &walk, ListEncoding encoding, const WriteOptions &options,

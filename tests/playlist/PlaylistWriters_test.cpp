@@ -5,6 +5,7 @@
 #include "../platform/MemoryFileSystem.h"
 #include "PlaylistFilesTestSupport.h"
 #include "PlaylistTestSupport.h"
+#include "platform/AnsiPath.h"
 #include "platform/CodePage.h"
 #include "playlist/ModelLoaderTarget.h"
 
@@ -101,6 +102,14 @@ TEST(PlaylistWriters, PiecewiseM3uIsTheGeneralFormByteForByte) {
         {u"C:\\Music\\long title.mp3", longTitle + u"u", 9, true},
         {u"C:\\Music\\pair at the cut.mp3", pairAtCut, 9, true},
         {u"C:\\Music\\" + std::u16string(3000, u'w'), u"", -1, false},
+        {u"C:\\Music\\" + std::u16string(1039 - 9, u'Ж'), u"Ж", 9, true},
+        {u"C:\\Music\\" + std::u16string(1040 - 9, u'Ж'), u"ЖЖ", 9, true},
+        {u"C:\\Music\\Ёлка №5 – «ёж».mp3", u"Ёлка №5 – «ёж» € ™", 9, true},
+        {u"C:\\Music\\Ж\u0098.mp3", u"\u0098 has no character", 9, true},
+        {u"C:\\Music\\Жé.mp3", u"Ж and é", 9, true},
+        {u"C:\\Music\\ascii.mp3", u"Заголовок only", 9, true},
+        {u"C:\\Музыка\\title ascii.mp3", u"ascii title", 9, true},
+        {u"C:\\Music\\\uFFFF\uE000.mp3", u"\uFFFD", 9, true},
         {u"", u"empty path", 1, true},
         {u"   ", u"blank path", 1, true},
         {u"\t", u"tab path", 1, true},
@@ -121,20 +130,31 @@ TEST(PlaylistWriters, PiecewiseM3uIsTheGeneralFormByteForByte) {
     WriteOptions marked;
     marked.ansiPath = [](std::u16string_view p) { return "<" + WideToAnsi(p) + ">"; };
     marked.ansiTitle = [](std::u16string_view t) { return "{" + WideToAnsi(t) + "}"; };
+    // And the player's own rule: the code page's bytes for a path it holds, else a short form.
+    WriteOptions player;
+    player.ansiPath = [](std::u16string_view p) {
+        return ToAnsiPath(p, [](std::u16string_view) { return std::u16string(u"C:\\SHORT~1.MP3"); });
+    };
+    player.ansiPathKeepsHeldPaths = true;
+    enum class Ansi { Plain, Marked, Player };
     struct Case {
         std::u16string_view baseDir;
-        bool markedAnsi;
+        Ansi ansi;
     };
-    constexpr Case kCases[] = {{u"", false}, {u"C:\\Music", false}, {u"C:\\Music\\", true},
-                               {u"C:/Music", false}, {u"Z:\\", true}};
+    constexpr Case kCases[] = {{u"", Ansi::Plain},          {u"C:\\Music", Ansi::Plain},
+                               {u"C:\\Music\\", Ansi::Marked}, {u"C:/Music", Ansi::Player},
+                               {u"Z:\\", Ansi::Marked},      {u"C:\\Music", Ansi::Player}};
     constexpr std::size_t kPieceSizes[] = {1, 3, 64, 1500, kM3uPieceBytes};
     for (const Case &c : kCases) {
-        WriteOptions options = c.markedAnsi ? marked : WriteOptions{};
+        WriteOptions options = c.ansi == Ansi::Marked   ? marked
+                               : c.ansi == Ansi::Player ? player
+                                                        : WriteOptions{};
         options.baseDir = c.baseDir;
         for (const ListEncoding encoding : {ListEncoding::Utf8, ListEncoding::Ansi}) {
             const std::string general = FormatM3uList(entries, encoding, options);
             for (const std::size_t pieceBytes : kPieceSizes) {
-                SCOPED_TRACE(std::string(c.baseDir.begin(), c.baseDir.end()) + " encoding " +
+                SCOPED_TRACE(std::string(c.baseDir.begin(), c.baseDir.end()) + " ansi " +
+                             std::to_string(static_cast<int>(c.ansi)) + " encoding " +
                              std::to_string(static_cast<int>(encoding)) + " pieces of " +
                              std::to_string(pieceBytes));
                 Pieces pieces;
