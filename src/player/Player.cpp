@@ -736,8 +736,9 @@ bool Player::SaveDefaultList(bool evenUnchanged) {
     if (!evenUnchanged && savedRevision_ == revision && fs_.FileExists(files_.m3u8) &&
         fs_.FileExists(files_.m3u))
         return true;
-    // Both files at once, the ANSI copy on a second thread: a long list costs seconds each. The
-    // lock is held throughout, so the entries the views read stay as they are.
+    // Both files at once, the ANSI copy on a second thread: each is made and written piece by
+    // piece, and a long list's writes take much of the time. The lock is held throughout, so
+    // the entries the views read stay as they are.
     const Playlist::Guard guard(playlist_);
     const std::vector<WritableView> views = WritableViewsOf(playlist_);
     const WritableWalk walk = WalkOf(std::span<const WritableView>(views));
