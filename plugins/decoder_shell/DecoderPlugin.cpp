@@ -4,6 +4,7 @@
 #include "PlaybackThread.h"
 
 #include "base/Text.h"
+#include "media/ReplayGain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,14 +233,65 @@ std::u16string Title(const std::wstring &path, const Decoder *d) {
     return std::u16string(name.begin(), name.end());
 }
 
+// The message code that answers the player's service registry.
+constexpr LPARAM kServiceRegistryCode = 3025;
+// Answers below this are no object (a host that does not know the code answers 0 or 1).
+constexpr LRESULT kLowestObject = 0x10000;
+
+// The playback group's ReplayGain items, read through the player's configuration service at
+// the start of each playback (UI thread). None when the host offers no registry or no group:
+// then nothing is applied.
+std::optional<ReplayGainSettings> PlayerReplayGainSettings(VelmorWindow main) {
+    if (!main)
+        return std::nullopt;
+    const LRESULT answer = SendMessageW(static_cast<HWND>(main), WM_USER, 0, kServiceRegistryCode);
+    if (answer < kLowestObject)
+        return std::nullopt;
+    auto *registry = reinterpret_cast<Dispatchable *>(answer);
+    Dispatchable *factory =
+        DispatchValue<Dispatchable *>(registry, VELMOR_SM_BY_GUID, nullptr, VELMOR_GUID_CONFIG_API);
+    Dispatchable *api = DispatchValue<Dispatchable *>(factory, VELMOR_FACTORY_GET_INTERFACE, nullptr,
+                                                      std::int32_t{0});
+    Dispatchable *group = DispatchValue<Dispatchable *>(api, VELMOR_CONFIG_GROUP_BY_GUID, nullptr,
+                                                        VELMOR_GUID_CONFIG_PLAYBACK);
+    const auto item = [&](const wchar_t *name) {
+        return DispatchValue<Dispatchable *>(group, VELMOR_GROUP_ITEM_BY_NAME, nullptr,
+                                             reinterpret_cast<const VelmorWideChar *>(name));
+    };
+    std::optional<ReplayGainSettings> settings;
+    if (Dispatchable *enabled = item(L"replaygain")) {
+        settings = MakeReplayGainSettings(
+            DispatchValue<std::int32_t>(enabled, VELMOR_ITEM_GET_BOOL, 0) != 0,
+            DispatchValue<std::int32_t>(item(L"replaygain_mode"), VELMOR_ITEM_GET_INT, 1),
+            DispatchValue<std::int32_t>(item(L"replaygain_source"), VELMOR_ITEM_GET_INT, 0),
+            DispatchValue<std::int32_t>(item(L"replaygain_preferred_only"), VELMOR_ITEM_GET_BOOL,
+                                        0) != 0,
+            DispatchValue<double>(item(L"non_replaygain"), VELMOR_ITEM_GET_FLOAT, -6.0));
+    }
+    if (api)
+        (void)DispatchSend(factory, VELMOR_FACTORY_RELEASE_INTERFACE, api);
+    return settings;
+}
+
+// The file's ReplayGain values as its tags give them.
+ReplayGainTags TagGains(const Decoder &d) {
+    const auto text = [&](std::string_view field) {
+        const std::optional<std::u16string> v = d.Tag(field);
+        return v ? Utf16ToUtf8(*v) : std::string();
+    };
+    return ParseReplayGainTags(text("replaygain_track_gain"), text("replaygain_track_peak"),
+                               text("replaygain_album_gain"), text("replaygain_album_peak"));
+}
+
 // The one current playback. Created by play and destroyed by stop, both on the UI thread;
-// the decoder belongs to the decoding thread while it runs.
+// the decoder belongs to the decoding thread while it runs. gain scales every block (1: none).
 class Playback final : public PlaybackThread {
 public:
-    Playback(std::wstring path, std::unique_ptr<Decoder> decoder)
+    Playback(std::wstring path, std::unique_ptr<Decoder> decoder, double gain)
         : PlaybackThread(g_module, {decoder->Info().channels, decoder->Info().bits,
                                     static_cast<int>(decoder->Info().sampleRate)}),
-          path_(std::move(path)), decoder_(std::move(decoder)), info_(decoder_->Info()) {}
+          path_(std::move(path)), decoder_(std::move(decoder)), info_(decoder_->Info()),
+          gain_(gain) {}
     ~Playback() { Stop(); }
 
     const StreamInfo &Info() const { return info_; }
@@ -267,6 +319,10 @@ private:
             else
                 frames += got;
         }
+        // Before vis, DSP and output: what is shown and processed is what is heard.
+        if (gain_ != 1.0)
+            ApplyReplayGain(pcm, static_cast<std::size_t>(frames) * info_.channels, info_.bits,
+                            gain_);
         return frames;
     }
 
@@ -274,6 +330,7 @@ private:
     std::wstring path_;
     std::unique_ptr<Decoder> decoder_;
     StreamInfo info_;
+    double gain_;
     bool ended_ = false; // decoding thread only
 };
 
@@ -362,14 +419,25 @@ std::int32_t VELMOR_CDECL Play(const void *path) noexcept {
         if (!d)
             return 1;
         const StreamInfo info = d->Info();
+        // With ReplayGain on the gain is ours (from the tags, or the non-tagged gain), and the
+        // host applies none of its own.
+        const std::optional<ReplayGainSettings> rg = PlayerReplayGainSettings(g_module.mainWindow);
+        const bool ownGain = rg && rg->enabled;
+        const double gain = ownGain ? ReplayGainFactor(TagGains(*d), *rg) : 1.0;
         const int latency =
             out->open(static_cast<int>(info.sampleRate), info.channels, info.bits, -1, -1);
         if (latency < 0)
             return 1;
-        auto playback = std::make_unique<Playback>(wide, std::move(d));
+        if (ownGain)
+            g_module.flags |= VELMOR_INPUT_OWN_GAIN;
+        else
+            g_module.flags &= ~VELMOR_INPUT_OWN_GAIN;
+        auto playback = std::make_unique<Playback>(wide, std::move(d), gain);
         g_module.seekable = 1;
         if (g_module.visOpen)
             g_module.visOpen(latency, static_cast<int>(info.sampleRate));
+        if (g_module.visSetInfo)
+            g_module.visSetInfo(static_cast<int>(info.sampleRate), info.channels);
         if (g_module.setInfo)
             g_module.setInfo(info.bitrateKbps, static_cast<int>(info.sampleRate / 1000),
                              info.channels, 1);
@@ -401,6 +469,7 @@ void VELMOR_CDECL Stop() noexcept {
     if (!g_playback)
         return;
     g_playback.reset(); // joins the decoding thread before the output is closed
+    g_module.flags &= ~VELMOR_INPUT_OWN_GAIN;
     if (g_module.output)
         g_module.output->close();
     if (g_module.visClose)

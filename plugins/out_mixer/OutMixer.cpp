@@ -44,7 +44,10 @@ constexpr int kMinBufferMs = 200;
 constexpr int kMaxBufferMs = 10000;
 constexpr int kHeaderMs = 50;
 constexpr std::size_t kHeaderCount = 8; // 400 ms queued at the device
-constexpr int kStartBufferMs = 200;     // written before the device starts playing
+// Written before the device starts playing: every header full, so a process starved of CPU
+// right after the start (a loaded machine) still has the whole queue to play. A local file
+// decodes this much in a few ms.
+constexpr int kStartBufferMs = kHeaderMs * static_cast<int>(kHeaderCount);
 // How long a device position may stand still, not paused and short of what was written, before
 // isPlaying gives up waiting for it.
 constexpr DWORD kStalledPositionMs = 2000;
@@ -198,6 +201,9 @@ public:
             Close();
             return -1;
         }
+        // It only moves data into free headers: above the decoder, so a busy decoder or UI
+        // never keeps the device waiting for what is already written.
+        SetThreadPriority(worker_.Get(), THREAD_PRIORITY_TIME_CRITICAL);
         return bufferMs + kHeaderMs * static_cast<int>(kHeaderCount);
     }
 

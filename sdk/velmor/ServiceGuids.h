@@ -47,6 +47,19 @@ VELMOR_GUID_CONSTANT(VELMOR_GUID_VIDEO_TEXT_FEED, 0xBD838BA9, 0x1CE8, 0x4F73, 0x
 VELMOR_GUID_CONSTANT(VELMOR_GUID_PLAYLIST_TEXT_FEED, 0x87291C37, 0xEC56, 0x476B, 0xB8, 0x13, 0xED,
                      0x0F, 0x6F, 0x90, 0xC3, 0xB7)
 
+/* The configuration groups of the "Brume Config API" (its code 10). The playback group holds the
+ * items "bits", "mono", "surround", "dither", "replaygain", "replaygain_preferred_only",
+ * "replaygain_mode", "replaygain_source", "non_replaygain" (dB, a float item) and "priority". */
+/* internet {E0C6EB44-28D4-4B96-AA84-5BE53C4BE509} */
+VELMOR_GUID_CONSTANT(VELMOR_GUID_CONFIG_INTERNET, 0xE0C6EB44, 0x28D4, 0x4B96, 0xAA, 0x84, 0x5B,
+                     0xE5, 0x3C, 0x4B, 0xE5, 0x09)
+/* playback {D3277EC9-297E-4BB1-AC40-DFB0604E4F2C} */
+VELMOR_GUID_CONSTANT(VELMOR_GUID_CONFIG_PLAYBACK, 0xD3277EC9, 0x297E, 0x4BB1, 0xAC, 0x40, 0xDF,
+                     0xB0, 0x60, 0x4E, 0x4F, 0x2C)
+/* video {F5B18020-65D9-435A-928E-42348BFDE798} */
+VELMOR_GUID_CONSTANT(VELMOR_GUID_CONFIG_VIDEO, 0xF5B18020, 0x65D9, 0x435A, 0x92, 0x8E, 0x42, 0x34,
+                     0x8B, 0xFD, 0xE7, 0x98)
+
 /* Services the player takes from system components when present. */
 /* Title formatting {063CD9FD-57C1-4DA2-9A8F-15FFFA9ABF50} */
 VELMOR_GUID_CONSTANT(VELMOR_GUID_TITLE_FORMAT, 0x063CD9FD, 0x57C1, 0x4DA2, 0x9A, 0x8F, 0x15, 0xFF,

@@ -59,6 +59,22 @@ typedef struct VisHeader {
     VisModule *(VELMOR_CDECL *getModule)(int32_t index);
 } VisHeader;
 
+/* The routines whose addresses message code 800 (wParam 0, 1, 2) and 801 (wParam 0) answer.
+ * They may be called on any thread while the player runs.
+ *   VelmorVisDataFunction: the 150-byte frame (75 spectrum bytes, then 75 oscilloscope bytes)
+ *     for the current output time, in a buffer of the player's that the next call overwrites;
+ *     all zeros when none lies near that time.
+ *   VelmorVisExportFunction: on non-zero, the analyser computes both halves of every frame for
+ *     the callers of the data routines (the export mode); 0 switches it back off.
+ *   VelmorVisFillFunction: the same 150 bytes into the caller's buffer.
+ *   VelmorLevelFunction: the level 0..255 of channel 0 or 1 at the current output time, or -1
+ *     when none lies within 200 ms. */
+#define VELMOR_VIS_FRAME_BYTES 150
+typedef const uint8_t *(VELMOR_CDECL *VelmorVisDataFunction)(void);
+typedef void(VELMOR_CDECL *VelmorVisExportFunction)(int32_t on);
+typedef void(VELMOR_CDECL *VelmorVisFillFunction)(uint8_t *frame);
+typedef int32_t(VELMOR_CDECL *VelmorLevelFunction)(int32_t channel);
+
 /* The export; the host passes its main window. */
 typedef VisHeader *(VELMOR_CDECL *VelmorVisGetHeaderFunction)(VelmorWindow mainWindow);
 #define VELMOR_VIS_EXPORT_NAME "velmorVisGetHeader"

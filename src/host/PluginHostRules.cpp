@@ -54,4 +54,38 @@ bool BothCtrlNamed(std::string_view heldKeys) {
     return left && right;
 }
 
+int VisPriorityLevel(int setting) {
+    return setting >= 0 && setting <= 4 ? setting : 2;
+}
+
+VisPluginChoice ParseVisSpec(std::u16string_view spec, std::u16string_view visDir) {
+    VisPluginChoice choice;
+    std::u16string_view file = spec;
+    // File names may hold commas of their own: the index follows the last one.
+    if (const std::size_t comma = spec.rfind(u','); comma != std::u16string_view::npos) {
+        file = spec.substr(0, comma);
+        std::u16string_view digits = spec.substr(comma + 1);
+        while (!digits.empty() && digits.front() == u' ')
+            digits.remove_prefix(1);
+        int index = 0;
+        for (char16_t c : digits) {
+            if (c < u'0' || c > u'9' || index > 100000)
+                break;
+            index = index * 10 + (c - u'0');
+        }
+        choice.index = index;
+    }
+    const bool drive = file.size() >= 2 && file[1] == u':';
+    const bool rooted = !file.empty() && (file[0] == u'\\' || file[0] == u'/');
+    if (drive || rooted || visDir.empty()) {
+        choice.path.assign(file);
+        return choice;
+    }
+    choice.path.assign(visDir);
+    if (choice.path.back() != u'\\' && choice.path.back() != u'/')
+        choice.path += u'\\';
+    choice.path.append(file);
+    return choice;
+}
+
 } // namespace velmor

@@ -39,6 +39,19 @@ enum class GuardedCalls : int {
     return (noVisseh & static_cast<int>(calls)) == 0;
 }
 
+// "visplugin_priority" as a level from 0 (lowest) to 4 (highest); values outside count as 2
+// (normal).
+[[nodiscard]] int VisPriorityLevel(int setting);
+
+// The library and module index a vis plug-in start names: "file,index" (index 0 without a
+// comma, and for an index that is not a number); a bare or relative file is taken from visDir,
+// an absolute one (a drive or a "\\" share) as it is.
+struct VisPluginChoice {
+    std::u16string path;
+    int index = 0;
+};
+[[nodiscard]] VisPluginChoice ParseVisSpec(std::u16string_view spec, std::u16string_view visDir);
+
 // The test seam for the Ctrl keys: a list of held keys ("ctrl" for both, "lctrl", "rctrl",
 // separated by commas or blanks). True when both the left and the right key are named.
 [[nodiscard]] bool BothCtrlNamed(std::string_view heldKeys);

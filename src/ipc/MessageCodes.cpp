@@ -590,6 +590,18 @@ std::intptr_t BookmarkFile(MessageContext &ctx, std::uintptr_t) {
     return PointerAnswer(ctx.state.bookmarkFile.c_str());
 }
 
+std::intptr_t VisDataRoutine(MessageContext &ctx, std::uintptr_t wParam) {
+    return ctx.host.VisDataRoutine(wParam);
+}
+
+std::intptr_t LevelRoutine(MessageContext &ctx, std::uintptr_t wParam) {
+    return ctx.host.LevelRoutine(wParam);
+}
+
+std::intptr_t ServiceRegistry(MessageContext &ctx, std::uintptr_t) {
+    return ctx.host.ServiceRegistry();
+}
+
 constexpr UserCodeRow kUserCodes[] = {
     {0, Version, "version word"},
     {1, VersionText, "version text"},
@@ -642,6 +654,8 @@ constexpr UserCodeRow kUserCodes[] = {
     {648, LowerBlocker, "lower the close blocker"},
     {code::kMayClose, MayClose, "may the main window close"},
     {666, OtherProgram, "another program path was reported"},
+    {800, VisDataRoutine, "vis data export routines"},
+    {801, LevelRoutine, "level export routine"},
     {code::kTitleHookAnsi, AnswerZero, "title hook (ANSI)"},
     {code::kTitleHookWide, TitleHookWide, "title hook (wide): the player's own answer"},
     {1100, AddWideRecord, "add an entry (wide record)"},
@@ -655,6 +669,7 @@ constexpr UserCodeRow kUserCodes[] = {
     {code::kQuitQuery, QuitQuery, "may the player quit"},
     {code::kWriteConfig, WriteConfig, "save the configuration"},
     {3024, RegistryAllowed, "may plug-ins write the registry"},
+    {3025, ServiceRegistry, "the service registry"},
     {3029, NextSelected, "next selected entry"},
     {3030, SelectedCount, "number of selected entries"},
     {3031, CurrentFile, "current file name (wide)"},

@@ -223,6 +223,14 @@ public:
     // Codes 297, 298 and 851: the title rules over the running player. The handlers hand it
     // records whose texts and buffers are copies of ours, never the sender's memory.
     virtual TitleHost &Titles() = 0;
+
+    // ---- plug-in support ----
+    // Codes 800 and 801: the address of the vis export routine wParam names (see
+    // velmor/VisModule.h), 0 for other values or while there is none.
+    virtual std::intptr_t VisDataRoutine(std::uintptr_t which) = 0;
+    virtual std::intptr_t LevelRoutine(std::uintptr_t which) = 0;
+    // Code 3025: the service registry (a Dispatchable), 0 while it does not exist.
+    virtual std::intptr_t ServiceRegistry() = 0;
 };
 
 // Process-lifetime state behind the codes. Pointers handed out by codes point into these

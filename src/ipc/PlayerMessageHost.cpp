@@ -293,4 +293,16 @@ int32_t PlayerMessageHost::AnswerTitleHook(VelmorTitleHookW &record) {
         Send(code::kTitleHookWide, reinterpret_cast<std::uintptr_t>(&record), 0));
 }
 
+std::intptr_t PlayerMessageHost::VisDataRoutine(std::uintptr_t which) {
+    return links_.visDataRoutine ? links_.visDataRoutine(which) : 0;
+}
+
+std::intptr_t PlayerMessageHost::LevelRoutine(std::uintptr_t which) {
+    return links_.levelRoutine ? links_.levelRoutine(which) : 0;
+}
+
+std::intptr_t PlayerMessageHost::ServiceRegistry() {
+    return links_.serviceRegistry ? links_.serviceRegistry() : 0;
+}
+
 } // namespace velmor

@@ -27,6 +27,11 @@ struct MessageLinks {
     std::function<void(std::u16string_view)> addBookmark;
     // WM_COPYDATA 199/200 changed the skin name: the skin reload command is issued.
     std::function<void()> reloadSkin;
+    // Codes 800/801: the vis export routines' addresses by wParam (null: none).
+    std::function<std::intptr_t(std::uintptr_t)> visDataRoutine;
+    std::function<std::intptr_t(std::uintptr_t)> levelRoutine;
+    // Code 3025: the service registry (null: none).
+    std::function<std::intptr_t()> serviceRegistry;
 };
 
 // Thread: the MessageHost calls on the UI thread; the observer calls on the threads the player
@@ -85,6 +90,9 @@ public:
     void ChangeSkin(std::u16string_view name) override;
     bool IsOtherProgram(std::u16string_view path) override;
     TitleHost &Titles() override;
+    std::intptr_t VisDataRoutine(std::uintptr_t which) override;
+    std::intptr_t LevelRoutine(std::uintptr_t which) override;
+    std::intptr_t ServiceRegistry() override;
     std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) override;
 
 private:

@@ -8,7 +8,7 @@ namespace velmor {
 
 void AudioChain::ApplyEqSettings(const EqSettings &settings) {
     {
-        std::lock_guard guard(settingsLock_);
+        MutexLock guard(settingsLock_);
         settings_ = settings;
     }
     input_.EqSet(settings);
@@ -31,24 +31,24 @@ void AudioChain::MarkStarted() {
 }
 
 void AudioChain::SetPlaybackGain(const PlaybackGainSettings &settings) {
-    std::lock_guard guard(settingsLock_);
+    MutexLock guard(settingsLock_);
     gain_ = settings;
 }
 
 void AudioChain::SetDsp(DspStage *stage) {
-    std::lock_guard guard(dspLock_);
+    MutexLock guard(dspLock_);
     dsp_ = stage;
 }
 
 EqSettings AudioChain::Settings() const {
-    std::lock_guard guard(settingsLock_);
+    MutexLock guard(settingsLock_);
     return settings_;
 }
 
 bool AudioChain::GainApplies() const {
     PlaybackGainSettings gain;
     {
-        std::lock_guard guard(settingsLock_);
+        MutexLock guard(settingsLock_);
         gain = gain_;
     }
     return input_.HasCurrent() && !(input_.Flags() & kInputOwnGain) && gain.replayGain &&
@@ -58,7 +58,7 @@ bool AudioChain::GainApplies() const {
 float AudioChain::GainFactor() const {
     PlaybackGainSettings gain;
     {
-        std::lock_guard guard(settingsLock_);
+        MutexLock guard(settingsLock_);
         gain = gain_;
     }
     if (!gain.replayGain || (input_.Flags() & kInputOwnGain))
@@ -68,7 +68,7 @@ float AudioChain::GainFactor() const {
 
 int AudioChain::DspActive() const {
     {
-        std::lock_guard guard(dspLock_);
+        MutexLock guard(dspLock_);
         if (dsp_ && input_.HasCurrent())
             return 1;
     }
@@ -102,7 +102,7 @@ int AudioChain::DspProcess(void *samples, int sampleCount, int bitsPerSample, in
     } else {
         eq_.MarkStale();
     }
-    std::lock_guard guard(dspLock_);
+    MutexLock guard(dspLock_);
     if (!dsp_)
         return sampleCount;
     return dsp_->ModifySamples(samples, sampleCount, bitsPerSample, channels, sampleRate);

@@ -4,11 +4,11 @@
 // small interfaces below.
 #pragma once
 
+#include "base/ThreadSafety.h"
 #include "playback/EqualizerFilter.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace velmor {
@@ -84,11 +84,12 @@ private:
 
     AudioChainInput &input_;
     EqualizerFilter eq_;
-    mutable std::mutex settingsLock_;
-    EqSettings settings_;
-    PlaybackGainSettings gain_;
-    mutable std::mutex dspLock_;
-    DspStage *dsp_ = nullptr;
+    mutable Mutex settingsLock_;
+    EqSettings settings_ VELMOR_GUARDED_BY(settingsLock_);
+    PlaybackGainSettings gain_ VELMOR_GUARDED_BY(settingsLock_);
+    // Held through a block in the stage, so SetDsp never returns while one is inside.
+    mutable Mutex dspLock_;
+    DspStage *dsp_ VELMOR_GUARDED_BY(dspLock_) = nullptr;
     std::atomic<int> currentRate_{0};
     std::vector<float> gainScratch_; // decoding thread only
 };

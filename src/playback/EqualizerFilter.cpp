@@ -5,6 +5,8 @@
 // order, of the plain per-band loops, so the result is bit for bit the same.
 #include "playback/EqualizerFilter.h"
 
+#include "playback/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -245,7 +247,7 @@ void InitEqChannel(EqChannelState &channel, int rateHz) {
 }
 
 void EqualizerFilter::Apply(const EqSettings &settings) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     active_ = EqIsActive(settings);
     preamp_ = EqPreampFactor(settings.preamp);
     for (int b = 0; b < kEqBandCount; ++b)
@@ -255,7 +257,7 @@ void EqualizerFilter::Apply(const EqSettings &settings) {
 }
 
 void EqualizerFilter::SetChannels(int count) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     channels_.clear();
     hasState_ = false;
     filterRate_ = 0;
@@ -270,7 +272,7 @@ void EqualizerFilter::SetChannels(int count) {
 }
 
 void EqualizerFilter::Release() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     channels_.clear();
     channels_.shrink_to_fit();
     hasState_ = false;
@@ -278,32 +280,32 @@ void EqualizerFilter::Release() {
 }
 
 void EqualizerFilter::MarkStale() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     filterRate_ = 0;
 }
 
 bool EqualizerFilter::Active() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return active_;
 }
 
 bool EqualizerFilter::HasState() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return hasState_;
 }
 
 int EqualizerFilter::FilterRate() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return filterRate_;
 }
 
 float EqualizerFilter::Preamp() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return preamp_;
 }
 
 std::array<float, kEqBandCount> EqualizerFilter::GainsDb() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return gainsDb_;
 }
 
@@ -318,7 +320,7 @@ bool EqualizerFilter::Process(std::uint8_t *samples, int sampleCount, int bitsPe
     if ((bitsPerSample != 16 && bitsPerSample != 24) || channels <= 0 || sampleCount < 0 ||
         !samples)
         return false;
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     const std::size_t values = static_cast<std::size_t>(sampleCount) * channels;
     try {
         if (!hasState_ || channels_.size() < static_cast<std::size_t>(channels) ||
@@ -379,8 +381,10 @@ void PcmToFloat(const std::uint8_t *samples, std::size_t count, int bitsPerSampl
 void FloatToPcm(const float *in, std::size_t count, int bitsPerSample, std::uint8_t *samples) {
     if (bitsPerSample == 16) {
         for (std::size_t i = 0; i < count; ++i) {
-            const float v =
-                std::clamp(std::nearbyint(in[i] * 32767.0f - 0.5f), -32768.0f, 32767.0f);
+            // Limited before the rounding, which holds only for small values; anything beyond
+            // ends at the same bound either way.
+            const float scaled = std::clamp(in[i] * 32767.0f - 0.5f, -65536.0f, 65536.0f);
+            const float v = std::clamp(NearestEven(scaled), -32768.0f, 32767.0f);
             const std::int16_t s = static_cast<std::int16_t>(v);
             std::memcpy(samples + 2 * i, &s, 2);
         }

@@ -3,9 +3,10 @@
 // back to 16- or 24-bit PCM. Platform-free; the audio chain owns one.
 #pragma once
 
+#include "base/ThreadSafety.h"
+
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace velmor {
@@ -99,16 +100,17 @@ public:
     [[nodiscard]] std::array<float, kEqBandCount> GainsDb() const;
 
 private:
-    void StoreGainsLocked();
+    void StoreGainsLocked() VELMOR_REQUIRES(lock_);
 
-    mutable std::mutex lock_;
-    bool active_ = false;
-    float preamp_ = 1.0f;
-    std::array<float, kEqBandCount> gainsDb_{};
-    std::vector<EqChannelState> channels_;
-    bool hasState_ = false;
-    int filterRate_ = 0;
-    std::vector<float> scratch_; // input half, output half
+    // Held through a block, so settings, channels and release never change one half-way.
+    mutable Mutex lock_;
+    bool active_ VELMOR_GUARDED_BY(lock_) = false;
+    float preamp_ VELMOR_GUARDED_BY(lock_) = 1.0f;
+    std::array<float, kEqBandCount> gainsDb_ VELMOR_GUARDED_BY(lock_){};
+    std::vector<EqChannelState> channels_ VELMOR_GUARDED_BY(lock_);
+    bool hasState_ VELMOR_GUARDED_BY(lock_) = false;
+    int filterRate_ VELMOR_GUARDED_BY(lock_) = 0;
+    std::vector<float> scratch_ VELMOR_GUARDED_BY(lock_); // input half, output half
 };
 
 // The integer conversions of the chain, shared with the playback gain path.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace velmor {
 namespace {
@@ -57,19 +58,25 @@ void VisData::Open(std::int32_t maxLatencyMs, std::int32_t sampleRateHz) {
     const int capacity = VisRingCapacity(maxLatencyMs, sampleRateHz);
     const int rate = sampleRateHz > 0 ? sampleRateHz : 44100;
     {
-        std::lock_guard guard(visLock_);
+        MutexLock guard(visLock_);
         capacity_ = capacity;
         AllocateVisRingLocked();
     }
     {
-        std::lock_guard guard(analyzerLock_);
+        MutexLock guard(analyzerLock_);
         analyzerStamps_.assign(capacity, kNoStamp);
         analyzerEntries_.assign(capacity, AnalyzerEntry{});
+        try {
+            spectrumSums_.assign(std::size_t(capacity) * kVisFftSize, 0.0f);
+        } catch (const std::bad_alloc &) {
+            // The spectra are then made as the frames are stored.
+            spectrumSums_.clear();
+        }
         analyzerWrite_ = analyzerFound_ = 0;
         rate_ = rate;
         accFill_ = 0;
     }
-    std::lock_guard guard(levelLock_);
+    MutexLock guard(levelLock_);
     levelStamps_.assign(capacity, kNoStamp);
     levels_.assign(capacity, {0, 0});
     levelWrite_ = levelFound_ = 0;
@@ -79,7 +86,7 @@ void VisData::Open(std::int32_t maxLatencyMs, std::int32_t sampleRateHz) {
 
 void VisData::Close() {
     {
-        std::lock_guard guard(visLock_);
+        MutexLock guard(visLock_);
         visStamps_.clear();
         visBlocks_.clear();
         visBlocks_.shrink_to_fit();
@@ -87,30 +94,32 @@ void VisData::Close() {
         capacity_ = 0;
     }
     {
-        std::lock_guard guard(analyzerLock_);
+        MutexLock guard(analyzerLock_);
         analyzerStamps_.clear();
         analyzerEntries_.clear();
+        spectrumSums_.clear();
+        spectrumSums_.shrink_to_fit();
         analyzerWrite_ = analyzerFound_ = 0;
         accFill_ = 0;
     }
-    std::lock_guard guard(levelLock_);
+    MutexLock guard(levelLock_);
     levelStamps_.clear();
     levels_.clear();
     levelWrite_ = levelFound_ = 0;
 }
 
 int VisData::Capacity() const {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     return capacity_;
 }
 
 void VisData::SetEnvironment(const VisEnvironment &environment) {
-    std::lock_guard guard(settingsLock_);
+    MutexLock guard(settingsLock_);
     environment_ = environment;
 }
 
 VisEnvironment VisData::Environment() const {
-    std::lock_guard guard(settingsLock_);
+    MutexLock guard(settingsLock_);
     return environment_;
 }
 
@@ -129,6 +138,7 @@ void VisData::StoreAnalyzerLocked(const std::uint8_t *frame, std::int32_t t, std
     AnalyzerEntry &entry = analyzerEntries_[analyzerWrite_];
     std::memcpy(entry.frame, frame, kAnalyzerFrameBytes);
     entry.kind = kind;
+    entry.spectrumPending = false;
     analyzerStamps_[analyzerWrite_] = t;
     analyzerWrite_ = (analyzerWrite_ + 1) % static_cast<int>(analyzerStamps_.size());
 }
@@ -144,12 +154,12 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
     if (mode == 2) {
         AnalyzerOscilloscope(pcm, channels, bitsPerSample,
                              reinterpret_cast<std::int8_t *>(frame + kAnalyzerBands));
-        std::lock_guard guard(analyzerLock_);
+        MutexLock guard(analyzerLock_);
         StoreAnalyzerLocked(frame, timestampMs, kAnalyzerOscilloscope);
         return;
     }
     if (mode == 4) {
-        std::lock_guard guard(analyzerLock_);
+        MutexLock guard(analyzerLock_);
         StoreAnalyzerLocked(frame, timestampMs, kAnalyzerTimestampOnly);
         return;
     }
@@ -159,7 +169,7 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
         AnalyzerOscilloscope(pcm, channels, bitsPerSample,
                              reinterpret_cast<std::int8_t *>(frame + kAnalyzerBands));
     {
-        std::lock_guard guard(levelLock_);
+        MutexLock guard(levelLock_);
         if (!levelStamps_.empty()) {
             levels_[levelWrite_] = meter_.Run(pcm, channels, bitsPerSample, e.replayGain);
             levelStamps_[levelWrite_] = timestampMs;
@@ -170,7 +180,7 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
         e.replayGain ? static_cast<float>(0.5 / std::pow(10.0, 0.05 * e.nonReplayGainDb)) : 0.5f;
     const std::uint8_t kind =
         mode == 3 ? kAnalyzerSpectrum | kAnalyzerOscilloscope : kAnalyzerSpectrum;
-    std::lock_guard guard(analyzerLock_);
+    MutexLock guard(analyzerLock_);
     if (analyzerStamps_.empty())
         return;
     std::int32_t t = timestampMs;
@@ -181,8 +191,18 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
         accRight_[accFill_] = SampleToFloat(pcm, at + (channels > 1 ? 1 : 0), bitsPerSample);
         if (++accFill_ < kVisFftSize)
             continue;
-        AnalyzerSpectrum(accLeft_.data(), accRight_.data(), scale, frame);
-        StoreAnalyzerLocked(frame, t, kind);
+        const int entry = analyzerWrite_;
+        if (spectrumSums_.empty()) {
+            AnalyzerSpectrum(accLeft_.data(), accRight_.data(), scale, frame);
+            StoreAnalyzerLocked(frame, t, kind);
+        } else {
+            float *sums = spectrumSums_.data() + std::size_t(entry) * kVisFftSize;
+            for (int k = 0; k < kVisFftSize; ++k)
+                sums[k] = accLeft_[k] + accRight_[k];
+            StoreAnalyzerLocked(frame, t, kind);
+            analyzerEntries_[entry].spectrumPending = true;
+            analyzerEntries_[entry].scale = scale;
+        }
         // Half the window overlaps the next frame.
         std::copy(accLeft_.begin() + 256, accLeft_.end(), accLeft_.begin());
         std::copy(accRight_.begin() + 256, accRight_.end(), accRight_.begin());
@@ -192,7 +212,7 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
 }
 
 int VisData::AnalyzerAdd(const std::uint8_t *data, std::int32_t timestampMs, std::uint32_t kind) {
-    std::lock_guard guard(analyzerLock_);
+    MutexLock guard(analyzerLock_);
     if (analyzerStamps_.empty())
         return 1;
     // A plug-in's kind 3 stores the spectrum alone; the host's own frames carry both.
@@ -229,7 +249,7 @@ void VisData::AllocateVisRingLocked() {
 }
 
 void VisData::ModuleStarted(int spectrumChannels, int waveformChannels) {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     moduleRunning_ = true;
     spectrumChannels_ = std::clamp(spectrumChannels, 0, 2);
     waveformChannels_ = std::clamp(waveformChannels, 0, 2);
@@ -237,7 +257,7 @@ void VisData::ModuleStarted(int spectrumChannels, int waveformChannels) {
 }
 
 void VisData::ModuleStopped() {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     moduleRunning_ = false;
     spectrumChannels_ = waveformChannels_ = 0;
     visStamps_.clear();
@@ -250,7 +270,7 @@ void VisData::VisAddPcm(const void *samples, int channels, int bitsPerSample,
                         std::int32_t timestampMs) {
     if (!Shaped(samples, channels, bitsPerSample))
         return;
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     if (!moduleRunning_ || visStamps_.empty() || visBlockSize_ == 0)
         return;
     BuildVisBlock(static_cast<const std::uint8_t *>(samples), channels, bitsPerSample,
@@ -261,7 +281,7 @@ void VisData::VisAddPcm(const void *samples, int channels, int bitsPerSample,
 }
 
 int VisData::VisAdd(const std::uint8_t *block, std::int32_t timestampMs) {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     if (visStamps_.empty())
         return 1;
     if (!block || visBlockSize_ == 0)
@@ -273,7 +293,7 @@ int VisData::VisAdd(const std::uint8_t *block, std::int32_t timestampMs) {
 }
 
 int VisData::VisMode(std::int32_t *spectrumChannels, std::int32_t *waveformChannels) const {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     const int s = moduleRunning_ ? spectrumChannels_ : 0;
     const int w = moduleRunning_ ? waveformChannels_ : 0;
     if (spectrumChannels)
@@ -284,7 +304,7 @@ int VisData::VisMode(std::int32_t *spectrumChannels, std::int32_t *waveformChann
 }
 
 void VisData::VisSetInfo(std::int32_t sampleRateHz, std::int32_t channels) {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     if (sampleRateHz > 0)
         visRate_ = sampleRateHz;
     if (channels > 0)
@@ -292,17 +312,17 @@ void VisData::VisSetInfo(std::int32_t sampleRateHz, std::int32_t channels) {
 }
 
 std::int32_t VisData::VisSampleRate() const {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     return visRate_;
 }
 
 std::int32_t VisData::VisChannels() const {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     return visChannels_;
 }
 
 std::vector<std::uint8_t> VisData::PickVisBlock(std::int32_t t) {
-    std::lock_guard guard(visLock_);
+    MutexLock guard(visLock_);
     const int count = static_cast<int>(visStamps_.size());
     if (count == 0 || visBlockSize_ == 0)
         return {};
@@ -321,7 +341,7 @@ bool VisData::FillVisFrame(std::int32_t t, std::uint8_t (*spectrum)[kVisPoints],
                            std::int8_t (*waveform)[kVisPoints]) {
     int spectrumChannels = 0, waveformChannels = 0;
     {
-        std::lock_guard guard(visLock_);
+        MutexLock guard(visLock_);
         spectrumChannels = moduleRunning_ ? spectrumChannels_ : 0;
         waveformChannels = moduleRunning_ ? waveformChannels_ : 0;
     }
@@ -339,13 +359,23 @@ bool VisData::FillVisFrame(std::int32_t t, std::uint8_t (*spectrum)[kVisPoints],
     return true;
 }
 
+void VisData::CompleteAnalyzerLocked(int index) {
+    AnalyzerEntry &entry = analyzerEntries_[index];
+    if (!entry.spectrumPending)
+        return;
+    AnalyzerSpectrumOfSums(spectrumSums_.data() + std::size_t(index) * kVisFftSize, entry.scale,
+                           entry.frame);
+    entry.spectrumPending = false;
+}
+
 bool VisData::PickExportFrame(std::int32_t t, std::uint8_t *frame) {
-    std::lock_guard guard(analyzerLock_);
+    MutexLock guard(analyzerLock_);
     const std::optional<RingHit> hit =
         FindNearest(analyzerStamps_, analyzerFound_, t, kAnalyzerStopBelow);
     if (hit && hit->distance < kAnalyzerMaxDistance &&
         (analyzerEntries_[hit->index].kind & (kAnalyzerSpectrum | kAnalyzerOscilloscope))) {
         analyzerFound_ = hit->index;
+        CompleteAnalyzerLocked(hit->index);
         std::memcpy(frame, analyzerEntries_[hit->index].frame, kAnalyzerFrameBytes);
         return true;
     }
@@ -354,34 +384,29 @@ bool VisData::PickExportFrame(std::int32_t t, std::uint8_t *frame) {
 }
 
 bool VisData::PickAnalyzerFrame(std::int32_t t, int wantedKind, std::uint8_t *frame) {
-    std::lock_guard guard(analyzerLock_);
+    MutexLock guard(analyzerLock_);
     const std::optional<RingHit> hit =
         FindNearest(analyzerStamps_, analyzerFound_, t, kAnalyzerStopBelow);
     if (hit && (analyzerEntries_[hit->index].kind & wantedKind)) {
         if (hit->distance < kAnalyzerMaxDistance) {
-            idleCounter_ = 0;
+            idle_.Reset();
             analyzerFound_ = hit->index;
+            CompleteAnalyzerLocked(hit->index);
             std::memcpy(frame, analyzerEntries_[hit->index].frame, kAnalyzerFrameBytes);
             return true;
         }
         if (hit->distance == kAnalyzerMaxDistance)
             return false;
     }
-    // Nothing playing near t: one bouncing bar and a slow sine.
-    std::memset(frame, 0, kAnalyzerBands);
-    const std::uint32_t p = idleCounter_ % 150;
-    frame[p < 75 ? p : 149 - p] = 15;
-    for (int i = 0; i < kAnalyzerBands; ++i)
-        frame[kAnalyzerBands + i] = static_cast<std::uint8_t>(
-            static_cast<std::int8_t>(std::trunc(7 * std::sin((double(idleCounter_) + i) * 0.1))));
-    ++idleCounter_;
+    // Nothing playing near t.
+    idle_.Next(frame);
     return true;
 }
 
 int VisData::Level(int channel, std::int32_t t) {
     if (channel != 0 && channel != 1)
         return -1;
-    std::lock_guard guard(levelLock_);
+    MutexLock guard(levelLock_);
     if (levelStamps_.size() == 1)
         return levels_[0][channel];
     const std::optional<RingHit> hit = FindNearest(levelStamps_, levelFound_, t, kLevelStopBelow);

@@ -4,10 +4,11 @@
 // analyser thread and the message-interface exports only drive this object.
 #pragma once
 
+#include "base/ThreadSafety.h"
+#include "playback/AnalyzerIdleAnimation.h"
 #include "playback/VisTransform.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -111,41 +112,58 @@ private:
     struct AnalyzerEntry {
         std::uint8_t frame[kAnalyzerFrameBytes];
         std::uint8_t kind;
+        // The spectrum half is made when the entry is first picked, from the window's sums
+        // kept beside the ring: most frames are never looked at (the analyser draws 60 a
+        // second, a file decodes far faster than it plays), and the half comes out the same.
+        bool spectrumPending;
+        float scale;
     };
 
-    void StoreAnalyzerLocked(const std::uint8_t *frame, std::int32_t t, std::uint8_t kind);
-    void AllocateVisRingLocked();
+    void StoreAnalyzerLocked(const std::uint8_t *frame, std::int32_t t, std::uint8_t kind)
+        VELMOR_REQUIRES(analyzerLock_);
+    // The spectrum of a pending entry, made now.
+    void CompleteAnalyzerLocked(int index) VELMOR_REQUIRES(analyzerLock_);
+    void AllocateVisRingLocked() VELMOR_REQUIRES(visLock_);
 
-    mutable std::mutex settingsLock_;
-    VisEnvironment environment_;
+    mutable Mutex settingsLock_;
+    VisEnvironment environment_ VELMOR_GUARDED_BY(settingsLock_);
 
-    // Vis ring, module counts and stream info (vis lock).
-    mutable std::mutex visLock_;
-    bool moduleRunning_ = false;
-    int spectrumChannels_ = 0, waveformChannels_ = 0;
-    int visBlockSize_ = 4 * kVisPoints;
-    std::vector<std::int32_t> visStamps_;
-    std::vector<std::uint8_t> visBlocks_;
-    int visWrite_ = 0, visFound_ = 0;
-    std::int32_t visRate_ = 44100, visChannels_ = 2;
-    int capacity_ = 0;
+    // Vis ring, module counts and stream info.
+    mutable Mutex visLock_;
+    bool moduleRunning_ VELMOR_GUARDED_BY(visLock_) = false;
+    int spectrumChannels_ VELMOR_GUARDED_BY(visLock_) = 0;
+    int waveformChannels_ VELMOR_GUARDED_BY(visLock_) = 0;
+    int visBlockSize_ VELMOR_GUARDED_BY(visLock_) = 4 * kVisPoints;
+    std::vector<std::int32_t> visStamps_ VELMOR_GUARDED_BY(visLock_);
+    std::vector<std::uint8_t> visBlocks_ VELMOR_GUARDED_BY(visLock_);
+    int visWrite_ VELMOR_GUARDED_BY(visLock_) = 0;
+    int visFound_ VELMOR_GUARDED_BY(visLock_) = 0;
+    std::int32_t visRate_ VELMOR_GUARDED_BY(visLock_) = 44100;
+    std::int32_t visChannels_ VELMOR_GUARDED_BY(visLock_) = 2;
+    int capacity_ VELMOR_GUARDED_BY(visLock_) = 0;
 
-    // Analyser ring (analyser lock), with the producer's accumulator.
-    mutable std::mutex analyzerLock_;
-    std::vector<std::int32_t> analyzerStamps_;
-    std::vector<AnalyzerEntry> analyzerEntries_;
-    int analyzerWrite_ = 0, analyzerFound_ = 0;
-    std::uint32_t idleCounter_ = 0;
-    int rate_ = 44100;
-    std::vector<float> accLeft_, accRight_; // the 512-point accumulator
-    int accFill_ = 0;
+    // Analyser ring, with the producer's accumulator.
+    mutable Mutex analyzerLock_;
+    std::vector<std::int32_t> analyzerStamps_ VELMOR_GUARDED_BY(analyzerLock_);
+    std::vector<AnalyzerEntry> analyzerEntries_ VELMOR_GUARDED_BY(analyzerLock_);
+    int analyzerWrite_ VELMOR_GUARDED_BY(analyzerLock_) = 0;
+    int analyzerFound_ VELMOR_GUARDED_BY(analyzerLock_) = 0;
+    AnalyzerIdleAnimation idle_ VELMOR_GUARDED_BY(analyzerLock_);
+    int rate_ VELMOR_GUARDED_BY(analyzerLock_) = 44100;
+    // The 512-point accumulator.
+    std::vector<float> accLeft_ VELMOR_GUARDED_BY(analyzerLock_);
+    std::vector<float> accRight_ VELMOR_GUARDED_BY(analyzerLock_);
+    int accFill_ VELMOR_GUARDED_BY(analyzerLock_) = 0;
+    // Per entry, the 512 sums of its window (pending ones).
+    std::vector<float> spectrumSums_ VELMOR_GUARDED_BY(analyzerLock_);
 
-    // Level ring (level lock).
-    mutable std::mutex levelLock_;
-    std::vector<std::int32_t> levelStamps_;
-    std::vector<std::array<std::uint8_t, 2>> levels_;
-    int levelWrite_ = 0, levelFound_ = 0;
-    LevelMeter meter_;
+    // Level ring.
+    mutable Mutex levelLock_;
+    std::vector<std::int32_t> levelStamps_ VELMOR_GUARDED_BY(levelLock_);
+    std::vector<std::array<std::uint8_t, 2>> levels_ VELMOR_GUARDED_BY(levelLock_);
+    int levelWrite_ VELMOR_GUARDED_BY(levelLock_) = 0;
+    int levelFound_ VELMOR_GUARDED_BY(levelLock_) = 0;
+    LevelMeter meter_ VELMOR_GUARDED_BY(levelLock_);
 };
 
 } // namespace velmor

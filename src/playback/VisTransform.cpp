@@ -1,6 +1,8 @@
 // The analyser's and the vis plug-ins' arithmetic.
 #include "playback/VisTransform.h"
 
+#include "playback/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -34,8 +36,17 @@ double CatmullRom(const float *m, int i, double t) {
 }
 
 std::uint8_t NearestByte(double v) {
-    return static_cast<std::uint8_t>(std::lrint(std::clamp(v, 0.0, 255.0)));
+    return static_cast<std::uint8_t>(NearestEven(std::clamp(v, 0.0, 255.0)));
 }
+
+// The 76 band edges, computed once.
+struct BandEdges {
+    double edge[kAnalyzerBands + 1];
+    BandEdges() {
+        for (int k = 0; k <= kAnalyzerBands; ++k)
+            edge[k] = AnalyzerBandEdge(k);
+    }
+};
 
 } // namespace
 
@@ -82,8 +93,9 @@ double AnalyzerBandEdge(int k) {
 }
 
 void AnalyzerSpectrumBands(const float *magnitudes, std::uint8_t *bands) {
+    static const BandEdges edges;
     for (int k = 0; k < kAnalyzerBands; ++k) {
-        const double a = AnalyzerBandEdge(k), b = AnalyzerBandEdge(k + 1);
+        const double a = edges.edge[k], b = edges.edge[k + 1];
         const int ia = static_cast<int>(a), ib = static_cast<int>(b);
         double sum;
         if (ia == ib) {
@@ -100,10 +112,17 @@ void AnalyzerSpectrumBands(const float *magnitudes, std::uint8_t *bands) {
 }
 
 void AnalyzerSpectrum(const float *left, const float *right, float scale, std::uint8_t *bands) {
+    float sums[kVisFftSize];
+    for (int i = 0; i < kVisFftSize; ++i)
+        sums[i] = left[i] + right[i];
+    AnalyzerSpectrumOfSums(sums, scale, bands);
+}
+
+void AnalyzerSpectrumOfSums(const float *sums, float scale, std::uint8_t *bands) {
     const VisTables &t = GetVisTables();
     float re[kVisFftSize], im[kVisFftSize] = {};
     for (int i = 0; i < kVisFftSize; ++i)
-        re[i] = (left[i] + right[i]) * t.window[i];
+        re[i] = sums[i] * t.window[i];
     VisFft(re, im);
     float magnitudes[kVisBins];
     VisMagnitudes(re, im, scale, magnitudes);
@@ -149,7 +168,7 @@ void AnalyzerOscilloscope(const std::uint8_t *samples, int channels, int bitsPer
         int sum = 0;
         for (int c = 0; c < channels; ++c)
             sum += SampleTopByte(samples, s * channels + c, bitsPerSample);
-        points[i] = static_cast<std::int8_t>(std::lrint(double(sum) / channels / 8));
+        points[i] = static_cast<std::int8_t>(NearestEven(double(sum) / channels / 8));
     }
 }
 

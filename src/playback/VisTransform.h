@@ -45,6 +45,8 @@ void AnalyzerSpectrumBands(const float *magnitudes, std::uint8_t *bands);
 // The whole spectrum of one analyser frame: 512 points of (left + right) windowed, transformed,
 // magnitudes times scale, bands.
 void AnalyzerSpectrum(const float *left, const float *right, float scale, std::uint8_t *bands);
+// The same from the 512 sums left[i] + right[i] already made.
+void AnalyzerSpectrumOfSums(const float *sums, float scale, std::uint8_t *bands);
 
 // Reads one sample as the most significant byte, signed (8-bit: x - 128).
 [[nodiscard]] int SampleTopByte(const std::uint8_t *samples, std::size_t index, int bitsPerSample);

@@ -34,6 +34,7 @@ constexpr CommandRow kCommands[] = {
     {cmd::kStopAfterCurrent, "stopafter", kPlayback,
      [](Player &p) { Control(p).ToggleStopAfterCurrent(); }},
     {cmd::kLast, "last", kPlayback, [](Player &p) { Control(p).Last(); }},
+    {cmd::kToggleVis, "vis", kAny, [](Player &p) { p.Audio().ToggleVis(); }},
     {cmd::kOpenPlaylist, "loadlist", kAny, [](Player &p) { p.OpenListCommand(); }},
     {cmd::kSavePlaylist, "savelist", kAny, [](Player &p) { (void)p.SavePlaylistDialog(); }},
     {cmd::kHtmlView, "htmlview", kAny, [](Player &p) { p.ShowHtmlView(); }},

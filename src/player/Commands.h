@@ -29,6 +29,7 @@ inline constexpr int kForward5sAlias = VELMOR_CMD_FORWARD_5S_ALIAS;
 inline constexpr int kFirst = VELMOR_CMD_FIRST;
 inline constexpr int kStopAfterCurrent = VELMOR_CMD_STOP_AFTER_CURRENT;
 inline constexpr int kLast = VELMOR_CMD_LAST;
+inline constexpr int kToggleVis = VELMOR_CMD_TOGGLE_VIS;
 inline constexpr int kOpenPlaylist = VELMOR_CMD_OPEN_PLAYLIST;
 inline constexpr int kSavePlaylist = VELMOR_CMD_SAVE_PLAYLIST;
 inline constexpr int kHtmlView = VELMOR_CMD_HTML_VIEW;

@@ -119,6 +119,9 @@ public:
 
     // ---- PlaybackObserver ----
     void OnPlaybackChanged(ChangeKind kind) override {
+        // Every start, stop, pause and unpause ends in this notice (from the UI thread).
+        if (kind == ChangeKind::PlayState && player_.controller_)
+            player_.audio_.SetPlayState(player_.controller_->Status());
         player_.observers_.Notify([kind](PlayerObserver &o) { o.OnPlaybackChanged(kind); });
     }
     void OnEntryStarted(std::string_view ansiPath, std::u16string_view path) override {
@@ -144,6 +147,51 @@ public:
 
 private:
     Player &player_;
+};
+
+// The seams of playback control that belong to the sound path are answered here; each call is
+// passed on to the seams the player was given.
+class Player::AudioSeams final : public PlaybackSeams {
+public:
+    AudioSeams(PlayerAudio &audio, PlaybackSeams &next) : audio_(audio), next_(next) {}
+
+    bool AutoloadEqualizer(std::u16string_view path) override {
+        const bool loaded = next_.AutoloadEqualizer(path);
+        if (loaded)
+            audio_.ApplyEqFromConfig();
+        return loaded;
+    }
+    void SetAnalyzerMode(int mode) override {
+        audio_.SetAnalyzerMode(mode);
+        next_.SetAnalyzerMode(mode);
+    }
+    void ReinitEqualizer() override {
+        audio_.PlaybackStarting();
+        next_.ReinitEqualizer();
+    }
+    void FreeEqualizer() override {
+        audio_.PlaybackStopped();
+        next_.FreeEqualizer();
+    }
+    void StartConfiguredVis() override {
+        audio_.StartConfiguredVis();
+        next_.StartConfiguredVis();
+    }
+    void LoadConfiguredDsp() override {
+        audio_.LoadConfiguredDsp();
+        next_.LoadConfiguredDsp();
+    }
+    void VolumeShown() override { next_.VolumeShown(); }
+    void PanShown() override { next_.PanShown(); }
+    void ChannelsChanged(int channels) override {
+        audio_.ChannelsChanged(channels);
+        next_.ChannelsChanged(channels);
+    }
+    bool ClaimEndOfTrack() override { return next_.ClaimEndOfTrack(); }
+
+private:
+    PlayerAudio &audio_;
+    PlaybackSeams &next_;
 };
 
 // The playlist's settings and its change notices.
@@ -246,7 +294,8 @@ private:
 Player::Player(const PlayerContext &context)
     : config_(context.config), ini_(context.ini), fs_(context.fs), host_(context.host),
       files_(context.files), listFiles_(context.listFiles), dialogs_(context.dialogs),
-      playlist_(random_), playlistLink_(std::make_unique<PlaylistLink>(*this)),
+      audio_(context.config), playlist_(random_),
+      playlistLink_(std::make_unique<PlaylistLink>(*this)),
       titleLink_(std::make_unique<TitleLink>(*this)),
       titleSource_(std::make_unique<PlayerTitleSource>(*titleLink_)),
       playbackLink_(std::make_unique<PlaybackLink>(*this)),
@@ -279,9 +328,13 @@ void Player::StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock
                                   PlaybackSeams &seams) {
     if (controller_)
         return;
+    audioSeams_ = std::make_unique<AudioSeams>(audio_, seams);
     controller_ = std::make_unique<PlaybackController>(
         PlaybackLinks{backend, playbackPlaylist_, *playbackLink_, *playbackLink_, clock,
-                      *playbackSettings_, seams});
+                      *playbackSettings_, *audioSeams_});
+    // Settings pushed before any playback only reach the host side once a stream reports its
+    // channels; they are in place for that.
+    audio_.ApplyEqFromConfig();
 }
 
 void Player::StopPlaybackControl() {
@@ -289,6 +342,8 @@ void Player::StopPlaybackControl() {
         return;
     controller_->StopPlayback(true);
     controller_.reset();
+    audioSeams_.reset();
+    audio_.SetPlayState(PlayStatus::Stopped);
 }
 
 bool Player::Command(int id) {
@@ -462,11 +517,12 @@ void Player::SetEqValue(int index, std::uint8_t value) {
         bands[static_cast<std::size_t>(index)] = value;
         config_.SetEq(bands);
     } else if (const EqSwitchRow *row = EqSwitch(index)) {
-        // The equalizer filter and window pick the values up when they exist.
         config_.SetInt(row->key, value);
     } else {
         return;
     }
+    if (index != kEqAutoload)
+        audio_.ApplyEqFromConfig();
     playbackLink_->OnPlaybackChanged(ChangeKind::Equalizer);
 }
 

@@ -10,6 +10,7 @@
 #include "playback/PlaybackController.h"
 #include "player/MediaLibrary.h"
 #include "player/ModelPlaybackPlaylist.h"
+#include "player/PlayerAudio.h"
 #include "player/PlayerObserver.h"
 #include "player/PlaylistLoads.h"
 #include "playlist/Playlist.h"
@@ -146,11 +147,14 @@ public:
     [[nodiscard]] TitleHost &Titles();
     // Null outside StartPlaybackControl .. StopPlaybackControl.
     [[nodiscard]] PlaybackController *Controller() { return controller_.get(); }
+    // The sound path: audio chain, vis data, analyser (exists from construction).
+    [[nodiscard]] PlayerAudio &Audio() { return audio_; }
     // The media-library plug-in's window and requests (the message interface gives it its
     // port).
     [[nodiscard]] MediaLibrary &Library() { return library_; }
 
-    // backend, clock and seams must outlive StopPlaybackControl.
+    // backend, clock and seams must outlive StopPlaybackControl. The player answers the audio
+    // seams itself (through Audio()) and passes each on to seams as well.
     void StartPlaybackControl(PlaybackBackend &backend, PlaybackClock &clock, PlaybackSeams &seams);
     // Stops playback; the controller is gone afterwards (decoding has stopped).
     void StopPlaybackControl();
@@ -197,7 +201,8 @@ public:
     [[nodiscard]] int Balance() const;
     void SetBalance(int balance);
     // Index 0-12 (kEqBands...kEqAutoload); other indices read 0 and set nothing. Setting tells
-    // the observers (ChangeKind::Equalizer).
+    // the observers (ChangeKind::Equalizer); a band, the preamp or the switch reaches the
+    // audio chain at once.
     [[nodiscard]] int EqValue(int index) const;
     void SetEqValue(int index, std::uint8_t value);
     [[nodiscard]] StreamFigures Stream() const;
@@ -284,6 +289,7 @@ public:
     void ExplainBookmarkEditing();
 
 private:
+    class AudioSeams;
     class PlaybackLink;
     class PlaylistLink;
     class TitleLink;
@@ -317,6 +323,7 @@ private:
     Dialogs *dialogs_;
 
     ObserverList<PlayerObserver> observers_;
+    PlayerAudio audio_;
     SharedRandom random_;
     Playlist playlist_;
     ModelPlaybackPlaylist playbackPlaylist_{playlist_};
@@ -325,6 +332,7 @@ private:
     std::unique_ptr<PlayerTitleSource> titleSource_;
     std::unique_ptr<PlaybackLink> playbackLink_;
     std::unique_ptr<ConfigPlaybackSettings> playbackSettings_;
+    std::unique_ptr<AudioSeams> audioSeams_;
     std::unique_ptr<PlaybackController> controller_;
     MediaLibrary library_;
     std::unique_ptr<LoaderLink> loaderLink_;

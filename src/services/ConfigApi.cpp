@@ -4,11 +4,25 @@
 #include "config/ConfigGroups.h"
 #include "services/BufferCopy.h"
 #include "velmor/ServiceApis.h"
+#include "velmor/ServiceGuids.h"
 
 #include <cstring>
 
 namespace velmor {
 namespace {
+
+// Plug-ins find the groups by the identifiers the SDK gives them.
+constexpr bool SameId(const Guid &a, const VelmorGuid &b) {
+    if (a.data1 != b.data1 || a.data2 != b.data2 || a.data3 != b.data3)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.data4[i] != b.data4[i])
+            return false;
+    return true;
+}
+static_assert(SameId(kInternetGroupId, VELMOR_GUID_CONFIG_INTERNET));
+static_assert(SameId(kPlaybackGroupId, VELMOR_GUID_CONFIG_PLAYBACK));
+static_assert(SameId(kVideoGroupId, VELMOR_GUID_CONFIG_VIDEO));
 
 VelmorGuid ToSdkGuid(const Guid &id) {
     static_assert(sizeof(Guid) == sizeof(VelmorGuid));

@@ -57,5 +57,36 @@ TEST(PluginHostRules, BothCtrlNamedNeedsLeftAndRight) {
         EXPECT_EQ(BothCtrlNamed(c.keys), c.both) << c.keys;
 }
 
+TEST(PluginHostRules, VisSpecNamesTheLibraryAndTheModule) {
+    struct Case {
+        const char *spec;
+        std::u16string_view path;
+        int index;
+    };
+    const Case kCases[] = {
+        {"vis_a.dll", u"C:\\Vis\\vis_a.dll", 0},
+        {"vis_a.dll,3", u"C:\\Vis\\vis_a.dll", 3},
+        {"sub\\vis_a.dll, 12", u"C:\\Vis\\sub\\vis_a.dll", 12},
+        // The index follows the last comma; a file name may hold commas of its own.
+        {"vis,b.dll,2", u"C:\\Vis\\vis,b.dll", 2},
+        {"vis_a.dll,x", u"C:\\Vis\\vis_a.dll", 0},
+        {"D:\\Other\\vis_c.dll,1", u"D:\\Other\\vis_c.dll", 1},
+        {"\\\\server\\share\\vis_d.dll", u"\\\\server\\share\\vis_d.dll", 0},
+    };
+    for (const Case &c : kCases) {
+        const std::string spec = c.spec;
+        const VisPluginChoice choice =
+            ParseVisSpec(std::u16string(spec.begin(), spec.end()), u"C:\\Vis");
+        EXPECT_EQ(choice.path, c.path) << c.spec;
+        EXPECT_EQ(choice.index, c.index) << c.spec;
+    }
+}
+
+TEST(PluginHostRules, VisPriorityLevels) {
+    constexpr int kLevels[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {9, 2}, {-1, 2}};
+    for (const auto &level : kLevels)
+        EXPECT_EQ(VisPriorityLevel(level[0]), level[1]) << level[0];
+}
+
 } // namespace
 } // namespace velmor

@@ -133,6 +133,11 @@ public:
     void ChangeSkin(std::u16string_view name) override { skinChanges.emplace_back(name); }
     bool IsOtherProgram(std::u16string_view path) override { return path != u"C:\\Velmor.exe"; }
     TitleHost &Titles() override { return titles; }
+    std::intptr_t VisDataRoutine(std::uintptr_t which) override {
+        return which <= 2 ? 0x1000 + static_cast<std::intptr_t>(which) : 0;
+    }
+    std::intptr_t LevelRoutine(std::uintptr_t which) override { return which == 0 ? 0x2000 : 0; }
+    std::intptr_t ServiceRegistry() override { return 0x3000; }
     std::intptr_t LibraryRequest(std::uint32_t request, std::uintptr_t value) override {
         libraryRequests.emplace_back(request, value);
         return libraryAnswer;

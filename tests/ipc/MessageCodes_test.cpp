@@ -97,9 +97,16 @@ TEST_F(MessageCodesTest, FixedAnswers) {
         {13003, 0, 1},
         {636, 0, -1},
         {637, 0, -1},
+        // The vis export routines by wParam, and the registry, as the host has them.
+        {800, 0, 0x1000},
+        {800, 2, 0x1002},
+        {800, 3, 0},
+        {801, 0, 0x2000},
+        {801, 1, 0},
+        {3025, 0, 0x3000},
     };
     for (const Case &c : kCases)
-        EXPECT_EQ(Code(c.code, c.wParam), c.answer) << "code " << c.code;
+        EXPECT_EQ(Code(c.code, c.wParam), c.answer) << "code " << c.code << " " << c.wParam;
     for (std::uint32_t unused = 2; unused <= 99; ++unused)
         EXPECT_EQ(Code(unused, 12345), 1) << "code " << unused;
     EXPECT_EQ(AnsiAnswer(Code(1)), "5.5");

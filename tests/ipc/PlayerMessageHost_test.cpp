@@ -78,7 +78,7 @@ struct Rig {
         player.player, state,
         MessageLinks{player.fs, u"C:\\Velmor\\Velmor.exe", [this] { ++closes; },
                      [this](std::u16string_view p) { bookmarks.emplace_back(p); },
-                     [this] { ++skinReloads; }}};
+                     [this] { ++skinReloads; }, nullptr, nullptr, nullptr}};
     FakeWindow window;
 
     Rig() { host.SetWindow(&window); }

@@ -144,6 +144,39 @@ TEST(VisData, RingCapacity) {
     EXPECT_EQ(VisRingCapacity(0x7FFFFFFF, 384000), kVisRingMaxEntries);
 }
 
+TEST(VisData, AStoredFrameShowsItsOwnWindowAndScale) {
+    // The spectrum of a frame is made when it is first picked; it must be the one of its own
+    // 512 samples at the scale in force when they came, whatever happened since.
+    VisData vis;
+    vis.Open(2000, 44100);
+    VisEnvironment e;
+    e.analyzerMode = 1;
+    e.replayGain = true;
+    e.nonReplayGainDb = -6.0f;
+    vis.SetEnvironment(e);
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> pcm(576 * 4);
+    for (std::uint8_t &b : pcm)
+        b = static_cast<std::uint8_t>(random());
+    vis.AnalyzerAddPcm(pcm.data(), 2, 16, 1000);
+    e.replayGain = false;
+    vis.SetEnvironment(e);
+    vis.AnalyzerAddPcm(pcm.data(), 2, 16, 1013); // newer frames, other scale
+
+    float left[512], right[512];
+    for (int i = 0; i < 512; ++i) {
+        left[i] = SampleToFloat(pcm.data(), std::size_t(2 * i), 16);
+        right[i] = SampleToFloat(pcm.data(), std::size_t(2 * i + 1), 16);
+    }
+    std::uint8_t want[75];
+    AnalyzerSpectrum(left, right, static_cast<float>(0.5 / std::pow(10.0, 0.05 * -6.0)), want);
+    std::uint8_t frame[150], again[150];
+    ASSERT_TRUE(vis.PickAnalyzerFrame(1000, 1, frame));
+    EXPECT_EQ(0, std::memcmp(frame, want, 75));
+    ASSERT_TRUE(vis.PickExportFrame(1000, again));
+    EXPECT_EQ(0, std::memcmp(frame, again, 150));
+}
+
 TEST(VisData, AnalyserFramesFromPcm) {
     VisData vis;
     vis.Open(2000, 44100);

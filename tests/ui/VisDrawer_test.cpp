@@ -1,11 +1,14 @@
 // The built-in visualization against hand-made inputs whose pixels the drawing rules fix:
 // the grid, the analyser styles and bands, falloff and peaks, the oscilloscope styles, the
-// four area sizes, and the idle animation that stands in for missing analyser frames.
-#include "ui/AnalyzerIdle.h"
+// four area sizes, and the first frame of the idle animation that stands in for missing
+// analyser frames.
 #include "ui/VisDrawer.h"
+
+#include "playback/AnalyzerIdleAnimation.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -324,43 +327,12 @@ TEST(VisDrawer, DrawsOnlyItsAreaAndOnlyWithTheDrawFlag) {
     }
 }
 
-TEST(AnalyzerIdleAnimation, OneBouncingBarAndAMovingSine) {
-    AnalyzerIdleAnimation idle;
-    std::vector<int> bars;
-    AnalyzerFrame first{};
-    for (int counter = 0; counter < 302; ++counter) {
-        const AnalyzerFrame frame = idle.Next();
-        if (counter == 0)
-            first = frame;
-        int at = -1;
-        int count = 0;
-        for (int i = 0; i < 75; ++i) {
-            if (frame[static_cast<std::size_t>(i)] != 0) {
-                EXPECT_EQ(frame[static_cast<std::size_t>(i)], 15);
-                at = i;
-                ++count;
-            }
-        }
-        EXPECT_EQ(count, 1);
-        bars.push_back(at);
-    }
-    const std::vector<int> turns = {bars[0], bars[1], bars[74], bars[75], bars[76], bars[149],
-                                    bars[150], bars[301]};
-    EXPECT_EQ(turns, (std::vector<int>{0, 1, 74, 74, 73, 0, 0, 1}));
-    // trunc(7 sin((counter + i) / 10)) as signed bytes: toward zero on both sides.
-    struct Case {
-        int i, value;
-    };
-    constexpr Case kCases[] = {{0, 0}, {5, 3}, {16, 6}, {32, 0}, {47, -6}};
-    for (const Case &c : kCases)
-        EXPECT_EQ(static_cast<std::int8_t>(first[static_cast<std::size_t>(75 + c.i)]), c.value)
-            << c.i;
-    for (int i = 75; i < 150; ++i)
-        EXPECT_LE(std::abs(static_cast<std::int8_t>(first[static_cast<std::size_t>(i)])), 7);
-    idle.Reset();
-    EXPECT_EQ(idle.Next(), first);
 
-    // Drawn, the first idle frame is one full bar over a floor of peak dots.
+TEST(VisDrawer, TheFirstIdleFrameDrawn) {
+    // The analyser's idle frames come from playback; drawn, the first is one full bar over a
+    // floor of peak dots.
+    std::array<std::uint8_t, kAnalyzerFrameBytes> first{};
+    AnalyzerIdleAnimation().Next(first.data());
     VisSurface s;
     VisDrawer vis;
     vis.DrawVisualization(std::span(first).first(75), true, VisArea::Normal, Analyser(kThin), s);

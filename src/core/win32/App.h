@@ -8,6 +8,7 @@
 #include "config/ConfigStore.h"
 #include "core/win32/AppParts.h"
 #include "core/win32/AppPlayer.h"
+#include "core/win32/AudioStartup.h"
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
 #include "core/win32/ResourceModule.h"
@@ -83,6 +84,7 @@ struct App {
     AppServices *services = nullptr;
     AppPlugins *plugins = nullptr;
     AppSkin *skin = nullptr; // the skin part (core/win32/SkinStartup), typed
+    AppAudio *audio = nullptr; // the audio part (core/win32/AudioStartup), typed
 
     // ---- UI thread ----
     DWORD uiThreadId = 0;

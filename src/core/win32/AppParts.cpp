@@ -53,6 +53,18 @@ PluginHostContext HostContext(App &app, BuiltinServices &services) {
 
 AppPlugins::AppPlugins(App &app, BuiltinServices &services) : host_(HostContext(app, services)) {}
 
+void InstallAudioPart(App &app) {
+    auto audio = std::make_unique<AppAudio>(AudioContext{
+        *app.config,
+        AnsiToWide(app.paths.dspDir),
+        AnsiToWide(app.paths.visDir),
+        [&app] { return app.plugins ? app.plugins->Host().CurrentFaultPolicy() : FaultPolicy{}; },
+        [&app]() -> HWND { return app.mainWindow ? app.mainWindow->Handle() : nullptr; },
+    });
+    app.audio = audio.get();
+    app.parts.audio = std::move(audio);
+}
+
 void AppPlaylist::AddBookmark(std::u16string_view path) {
     // A start in bookmark mode has no player of its own yet: one is made to look the title up.
     if (!app_.player)

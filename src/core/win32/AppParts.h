@@ -62,5 +62,7 @@ private:
 
 // Fills the services', the plug-in host's and the playlist's parts of app.
 void InstallHostParts(App &app);
+// Fills the audio part of app (once the paths and the configuration exist).
+void InstallAudioPart(App &app);
 
 } // namespace velmor

@@ -109,6 +109,8 @@ void AppPlayer::StartPlaybackControl() {
     backend_ = std::make_unique<Win32PlaybackBackend>(*inputs, host.Outputs(), *app_.config,
                                                       [this] { return MainWindow(); });
     player_->StartPlaybackControl(*backend_, *this, seams_);
+    if (app_.audio)
+        app_.audio->Attach(*player_, *backend_);
     streamInfo_ = InstallStreamInfoSink(*player_->Controller());
     // File information about the file now playing falls back on its module, and decoding by
     // playing is refused for that module: playing it for someone else would end the user's.
@@ -125,6 +127,10 @@ void AppPlayer::StopPlaybackControl() {
     // Waits out a setInfo still inside the controller; later ones are dropped.
     streamInfo_.reset();
     player_->StopPlaybackControl();
+    // Decoding has stopped: the callbacks, the plug-in hosts and the analyser let go of the
+    // player's sound path and of the backend.
+    if (app_.audio)
+        app_.audio->Detach();
     // Before the backend the query reads goes; the query lock waits out a query running now.
     if (app_.plugins)
         if (ExtendedInfoHost *info = app_.plugins->Host().ExtendedInfo())

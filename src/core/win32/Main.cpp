@@ -140,6 +140,7 @@ int Run(HINSTANCE instance, int showCommand) {
     DerivePaths(app, pathsIni, parsed.overrides);
     InstallHostParts(app);
     InstallSkinPart(app);
+    InstallAudioPart(app);
     // A running player of this class takes the entries over.
     if (!(app.options.registerFlags & kRegSetupNow)) {
         ProbeRequest probe;

@@ -114,6 +114,13 @@ MainWindow::MainWindow(App &app)
              [this] {
                  if (hwnd_)
                      PostMessageW(hwnd_, WM_COMMAND, kCommandReloadSkin, 0);
+             },
+             &AppAudio::VisExport, &AppAudio::LevelExport,
+             [&app]() -> std::intptr_t {
+                 if (!app.services || !app.services->Services().Created())
+                     return 0;
+                 return reinterpret_cast<std::intptr_t>(
+                     static_cast<Dispatchable *>(&app.services->Services().Registry()));
              }}),
       context_{state_, host_} {
     player_.AddObserver(*this);

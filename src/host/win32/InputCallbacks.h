@@ -1,12 +1,14 @@
 // The host functions every input module finds in its record: stream information, DSP and
 // visualization entry points. They are called on the modules' decoding threads. setInfo goes to
-// the stream-information sink installed now; until the audio chain and vis subsystems take the
-// others over they drop everything, answering as a host with the analyser off, no vis plug-in
-// and no DSP does.
+// the stream-information sink installed now, the DSP callbacks to the audio chain and the vis
+// callbacks to the vis data registered now; without them the calls are answered as a host with
+// the analyser off, no vis plug-in and no DSP answers them.
 #pragma once
 
 #include "base/CallbackSlot.h"
+#include "playback/AudioChain.h"
 #include "playback/StreamInfo.h"
+#include "playback/VisData.h"
 #include "velmor/InputModule.h"
 
 #include <optional>
@@ -43,5 +45,13 @@ void FillHostCallbacks(InputModule &record, const InputHostCallbacks &callbacks)
 using StreamInfoInstallation = CallbackSlot<StreamInfoSink>::Installation;
 // nullopt while another sink is installed.
 [[nodiscard]] std::optional<StreamInfoInstallation> InstallStreamInfoSink(StreamInfoSink &sink);
+
+// The receivers of every module's DSP callbacks (the audio chain) and vis callbacks (the vis
+// data) while their installations live, by the same rules (ending one waits for a block or a
+// vis call still inside it).
+using AudioChainInstallation = CallbackSlot<AudioChain>::Installation;
+using VisDataInstallation = CallbackSlot<VisData>::Installation;
+[[nodiscard]] std::optional<AudioChainInstallation> InstallAudioChain(AudioChain &chain);
+[[nodiscard]] std::optional<VisDataInstallation> InstallVisData(VisData &vis);
 
 } // namespace velmor

@@ -19,19 +19,30 @@ public:
     [[nodiscard]] InputModule &Record() const { return record_; }
 
     int Play(std::u16string_view path) override {
-        // Named before play: the host never frees a library whose module may be running.
+        // Named before play: the host never frees a library whose module may be running; and
+        // current before play, as the module's decoding thread asks the chain from its start.
         host_.SetPlayingModule(&record_);
         backend_.SetPlaying(&record_, path);
+        backend_.current_.store(&record_);
+        MutexLock guard(backend_.moduleLock_);
         const int result = host_.Play(record_, path);
         if (result != 0) {
+            backend_.current_.store(nullptr);
             backend_.SetPlaying(nullptr, {});
             host_.SetPlayingModule(nullptr);
+            return result;
         }
+        backend_.started_ = &record_;
         return result;
     }
     void Stop() override {
-        if (record_.stop)
-            record_.stop();
+        {
+            MutexLock guard(backend_.moduleLock_);
+            backend_.started_ = nullptr;
+            if (record_.stop)
+                record_.stop();
+        }
+        backend_.current_.store(nullptr);
         backend_.SetPlaying(nullptr, {});
         host_.SetPlayingModule(nullptr);
     }
@@ -100,6 +111,29 @@ void Win32PlaybackBackend::SetPlaying(const InputModule *module, std::u16string_
     MutexLock guard(playingLock_);
     playing_.module = module;
     playing_.path.assign(path);
+}
+
+bool Win32PlaybackBackend::HasCurrent() const {
+    return current_.load() != nullptr;
+}
+
+std::int32_t Win32PlaybackBackend::Flags() const {
+    const InputModule *module = current_.load();
+    return module ? module->flags : 0;
+}
+
+void Win32PlaybackBackend::EqSet(const EqSettings &settings) {
+    const InputModule *module = current_.load();
+    if (!module || !module->eqSet)
+        return;
+    module->eqSet(settings.enabled ? 1 : 0, settings.bands.data(), settings.preamp);
+}
+
+std::optional<std::int32_t> Win32PlaybackBackend::OutputTimeNow() {
+    MutexLock guard(moduleLock_);
+    if (!started_ || !started_->getOutputTime)
+        return std::nullopt;
+    return started_->getOutputTime();
 }
 
 std::string Win32PlaybackBackend::AnsiPath(std::u16string_view path) {

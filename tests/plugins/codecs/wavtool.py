@@ -8,6 +8,9 @@
       gap, a lost or a doubled frame would add
   wavtool.py capture CAPTURE.raw PART.wav...      the device received each part's samples whole
       and in order, with nothing but silence before, between and after (the silence is printed)
+  wavtool.py capture-scaled CAPTURE.raw REF.wav FACTOR TOLERANCE  the device received REF's
+      samples times FACTOR (to the nearest integer, halves away from zero, within the sample
+      range), each within TOLERANCE, with nothing but silence around them
 """
 import math
 import struct
@@ -125,5 +128,37 @@ def capture(path, *parts):
     return 1 if strict and any(gaps[1:]) else 0
 
 
-commands = {'compare': compare, 'join': join, 'join-error': join_error, 'capture': capture}
+def trim_silence(values, channels):
+    frames = len(values) // channels
+    begin = 0
+    while begin < frames and not any(values[begin * channels:(begin + 1) * channels]):
+        begin += 1
+    while frames > begin and not any(values[(frames - 1) * channels:frames * channels]):
+        frames -= 1
+    return values[begin * channels:frames * channels]
+
+
+def capture_scaled(path, ref, factor, tolerance):
+    fmt, data = read(ref)
+    channels, bits = fmt[0], fmt[2]
+    top = (1 << (bits - 1)) - 1
+    factor = float(factor)
+
+    def scale(v):
+        x = v * factor
+        r = math.floor(abs(x) + 0.5)
+        return max(-top - 1, min(top, int(r if x >= 0 else -r)))
+    want = trim_silence([scale(v) for v in samples(fmt, data)], channels)
+    got = trim_silence(samples(fmt, open(path, 'rb').read()), channels)
+    if len(got) != len(want):
+        print(f"     the device received {len(got)} samples between the silences, want {len(want)}")
+        return 1
+    d = [abs(x - y) for x, y in zip(got, want)]
+    worst = max(d, default=0)
+    print(f"     x{factor:.5f}: {sum(1 for x in d if x)} of {len(d)} samples differ, at most {worst} LSB")
+    return 0 if worst <= int(tolerance) else 1
+
+
+commands = {'compare': compare, 'join': join, 'join-error': join_error, 'capture': capture,
+            'capture-scaled': capture_scaled}
 sys.exit(commands[sys.argv[1]](*sys.argv[2:]))

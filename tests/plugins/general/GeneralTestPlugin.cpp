@@ -13,6 +13,7 @@
 
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -190,6 +191,43 @@ LRESULT ProbeFormatTitleWide(const std::string &argument) {
     return static_cast<LRESULT>(std::wcslen(output));
 }
 
+// Codes 800 and 801: the export routines, called here in the player's process. With the
+// argument 1 the export mode is switched on first (both halves of every frame). Logs
+// "visexport peak=<band> max=<value> scope=<sum of |points|> level=<l0>,<l1> same=<0|1>
+// others=<answers of 800/3 and 801/1>" and returns the largest band value.
+LRESULT ProbeVisExport(const std::string &argument) {
+    const auto data = reinterpret_cast<VelmorVisDataFunction>(
+        SendMessageW(gSubclassed, WM_USER, 0, 800));
+    const auto mode = reinterpret_cast<VelmorVisExportFunction>(
+        SendMessageW(gSubclassed, WM_USER, 1, 800));
+    const auto fill = reinterpret_cast<VelmorVisFillFunction>(
+        SendMessageW(gSubclassed, WM_USER, 2, 800));
+    const auto level = reinterpret_cast<VelmorLevelFunction>(
+        SendMessageW(gSubclassed, WM_USER, 0, 801));
+    const LRESULT others =
+        SendMessageW(gSubclassed, WM_USER, 3, 800) | SendMessageW(gSubclassed, WM_USER, 1, 801);
+    if (!data || !mode || !fill || !level)
+        return -1;
+    if (argument == "1")
+        mode(1);
+    const uint8_t *frame = data();
+    int peak = 0, max = 0, scope = 0;
+    for (int i = 0; i < 75; ++i) {
+        if (frame[i] > max) {
+            max = frame[i];
+            peak = i;
+        }
+        scope += std::abs(static_cast<int8_t>(frame[75 + i]));
+    }
+    uint8_t copy[VELMOR_VIS_FRAME_BYTES];
+    fill(copy);
+    // Two calls a moment apart give the same frame unless a new one was stored in between.
+    const bool same = std::memcmp(copy, frame, 75) == 0;
+    Log("visexport peak=%d max=%d scope=%d level=%d,%d same=%d others=%ld", peak, max, scope,
+        level(0), level(1), same ? 1 : 0, static_cast<long>(others));
+    return max;
+}
+
 // WM_DROPFILES with the '|'-separated paths (UTF-8), as the shell drops files: a DROPFILES
 // block the receiver frees with DragFinish.
 LRESULT ProbeDrop(const std::string &argument) {
@@ -220,6 +258,7 @@ constexpr Probe kProbes[] = {
     {"formattitlew", ProbeFormatTitleWide},
     {"swallowtitle", ProbeSwallowTitle},
     {"titleoutput", ProbeTitleOutput},
+    {"visexport", ProbeVisExport},
     {"drop", ProbeDrop},
 };
 

@@ -5,6 +5,8 @@
 //   latency=MS, delay=MS      the record's latencyMs and delayMs (default 0 and 10)
 //   init_result=N             what init answers (0 = ready)
 //   stop_after=N              render answers 1 at its N-th call
+//   log_time=1                after each render, "time <render> <ms>": the player's playing
+//                             position (code 105) as the frame was drawn
 //   init|render|quit|configure=fault   that call faults
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
@@ -24,7 +26,8 @@ void VELMOR_CDECL Configure(VisModule *) noexcept {
 
 std::int32_t VELMOR_CDECL Init(VisModule *m) noexcept {
     g_renders = 0;
-    Log("init rate=%d channels=%d parent=%p", m->sampleRate, m->channels, m->parentWindow);
+    Log("init rate=%d channels=%d parent=%p priority=%d", m->sampleRate, m->channels,
+        m->parentWindow, GetThreadPriority(GetCurrentThread()));
     MaybeFault("init");
     return ControlInt("init_result", 0);
 }
@@ -46,6 +49,13 @@ std::int32_t VELMOR_CDECL Render(VisModule *m) noexcept {
                             sum, c, peak / 2, c, waveSum, c, m->waveformData[c][0]);
     }
     Log("%s", text);
+    if (ControlInt("log_time", 0) != 0 && m->parentWindow) {
+        Log("stream %d rate=%d channels=%d", g_renders, m->sampleRate, m->channels);
+        DWORD_PTR position = 0;
+        if (SendMessageTimeoutW(static_cast<HWND>(m->parentWindow), WM_USER, 0, 105,
+                                SMTO_ABORTIFHUNG, 2000, &position))
+            Log("time %d %ld", g_renders, static_cast<long>(static_cast<LONG_PTR>(position)));
+    }
     MaybeFault("render");
     const int stopAfter = ControlInt("stop_after", 0);
     return stopAfter > 0 && g_renders >= stopAfter ? 1 : 0;
