@@ -470,7 +470,10 @@ TEST_F(MainInput, VolumeAndBalanceSlidersSetTheCapturedGain) {
 
     // The volume knob sits at 107 + 51; pressed 7 pixels into it and moved 26 to the left:
     // (139 - 7 - 107) x 255 / 51 = 125.
-    ASSERT_TRUE(MouseDrag(At(w, 165, 62), At(w, 139, 62)));
+    const auto reads = [&](LPARAM code, LRESULT value) {
+        return [=] { return SendCode(w, code, kQuery).value == value; };
+    };
+    ASSERT_TRUE(MouseDragUntil(At(w, 165, 62), At(w, 139, 62), reads(kVolumeCode, 125)));
     EXPECT_TRUE(Becomes(w, kVolumeCode, 125, kQuery));
     const int left = kAmplitude * 125 / 255;
     EXPECT_TRUE(captured(left, left)) << Peaks(Tail(capture, 44100, 4)).first;
@@ -478,13 +481,14 @@ TEST_F(MainInput, VolumeAndBalanceSlidersSetTheCapturedGain) {
     // The balance knob sits at 189 when centred; moved 6 to the left: c = 190 - 7 - 177 = 6,
     // d = -6, balance -6 x 127 / 12 = -63, which the release keeps (beyond -26). The right
     // channel gets 125 x (127 - 63) / 127 = 62.
-    ASSERT_TRUE(MouseDrag(At(w, 196, 62), At(w, 190, 62)));
+    ASSERT_TRUE(MouseDragUntil(At(w, 196, 62), At(w, 190, 62), reads(kBalanceCode, -63)));
     EXPECT_TRUE(Becomes(w, kBalanceCode, -63, kQuery));
     EXPECT_TRUE(captured(left, kAmplitude * 62 / 255));
 
     // Released within 26 of the centre the balance snaps to it: pressed on the knob (balance
     // -63 puts it at 189 - 5, so the grab offset is 6) and moved 4 to the right, d = -1.
-    ASSERT_TRUE(MouseDrag(At(w, 190, 62), At(w, 194, 62)));
+    // While held there the balance reads 0 already (d = -1 is within the dead zone).
+    ASSERT_TRUE(MouseDragUntil(At(w, 190, 62), At(w, 194, 62), reads(kBalanceCode, 0)));
     EXPECT_TRUE(Becomes(w, kBalanceCode, 0, kQuery));
     EXPECT_TRUE(captured(left, left));
 

@@ -154,6 +154,21 @@ bool MouseMove(POINT screen) {
         nx += (screen.x - now.x) * 65535 / (w - 1) + (screen.x > now.x ? 1 : screen.x < now.x ? -1 : 0);
         ny += (screen.y - now.y) * 65535 / (h - 1) + (screen.y > now.y ? 1 : screen.y < now.y ? -1 : 0);
     }
+    // Still off: the X server's pointer reports of earlier moves can arrive after ours and put
+    // the cursor back. Wait for them to pass, sending the move again, before giving up; only a
+    // move that would fail waits, so held modifier keys meet no X report in the quick case.
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while (GetTickCount64() < deadline) {
+        Sleep(20);
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == screen.x && now.y == screen.y)
+            return true;
+        input.mi.dx = MulDiv(screen.x, 65535, w - 1);
+        input.mi.dy = MulDiv(screen.y, 65535, h - 1);
+        if (!SendOne(input))
+            return false;
+    }
     return false;
 }
 
@@ -189,6 +204,30 @@ bool MouseDrag(POINT from, POINT to, int steps) {
     for (int i = 1; i <= steps && ok; ++i) {
         const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
         ok = MouseMove(p);
+    }
+    return MouseButton(false) && ok;
+}
+
+bool MouseDragUntil(POINT from, POINT to, const std::function<bool()> &arrived, int steps) {
+    if (!MouseMove(from) || !MouseButton(true))
+        return false;
+    bool ok = true;
+    for (int i = 1; i <= steps && ok; ++i) {
+        const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        ok = MouseMove(p);
+    }
+    // Each round waits a while for the window; then a pixel off and back gives it a fresh move.
+    const ULONGLONG deadline = GetTickCount64() + 15000;
+    while (ok) {
+        const ULONGLONG round = GetTickCount64() + 300;
+        bool seen = false;
+        while (!(seen = arrived()) && GetTickCount64() < round)
+            Sleep(10);
+        if (seen || GetTickCount64() >= deadline) {
+            ok = seen;
+            break;
+        }
+        ok = MouseMove({to.x + (to.x > from.x ? -1 : 1), to.y}) && MouseMove(to);
     }
     return MouseButton(false) && ok;
 }

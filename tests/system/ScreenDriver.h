@@ -35,6 +35,10 @@ bool MouseButton(bool down, bool right = false);
 bool Key(WORD virtualKey, bool down);
 // Press at from, move in steps to to, release there.
 bool MouseDrag(POINT from, POINT to, int steps = 6);
+// A drag that holds the button at `to` until `arrived` says the window has seen the pointer
+// there: under X a window can take the last move late or get an older position after it, and
+// a slider takes its value from the last move, not from the release.
+bool MouseDragUntil(POINT from, POINT to, const std::function<bool()> &arrived, int steps = 6);
 bool MouseClick(POINT at, bool right = false);
 bool MouseDoubleClick(POINT at);
 
