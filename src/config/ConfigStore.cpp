@@ -181,13 +181,16 @@ void ConfigStore::ReadKey(Key key) {
 }
 
 void ConfigStore::ReadAll(bool loadPlaylist) {
-    SetInt(Key::no_registry, GetInt(Row(Key::no_registry).name, Int(Key::no_registry)));
-    hooks_.RegisterSkinMime(Int(Key::no_registry) != 0);
-
-    for (const Key key : ReadOrder()) {
-        if (key == Key::cwd && cwdPreset_)
-            continue;
-        ReadKey(key);
+    {
+        // Every key from one reading of the file rather than one system call per key.
+        const ReadPass pass(ini_);
+        SetInt(Key::no_registry, GetInt(Row(Key::no_registry).name, Int(Key::no_registry)));
+        hooks_.RegisterSkinMime(Int(Key::no_registry) != 0);
+        for (const Key key : ReadOrder()) {
+            if (key == Key::cwd && cwdPreset_)
+                continue;
+            ReadKey(key);
+        }
     }
     if (Str(Key::playlist_custom_font).empty())
         SetStr(Key::playlist_custom_font, "Arial");

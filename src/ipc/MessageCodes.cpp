@@ -5,7 +5,7 @@
 #include "base/Text.h"
 #include "platform/CodePage.h"
 #include "playback/StreamInfo.h"
-#include "player/Commands.h"
+#include "commands/CommandTable.h"
 #include "playlist/Titles.h"
 
 #include <algorithm>
@@ -85,6 +85,55 @@ std::intptr_t WriteConfig(MessageContext &ctx, std::uintptr_t mode) {
     if (mode <= 2)
         ctx.host.WriteConfig(static_cast<int>(mode));
     return 0;
+}
+
+std::intptr_t ApplyAccelerators(MessageContext &ctx, std::uintptr_t wParam) {
+    const std::optional<KeyMessage> message = ReadRecord<KeyMessage>(Gate(ctx), wParam);
+    return message && ctx.host.ApplyAccelerators(*message) ? 1 : 0;
+}
+
+std::intptr_t MenuOffset(MessageContext &ctx, std::uintptr_t wParam) {
+    const std::int32_t change = Signed32(wParam);
+    return ctx.host.ChangeMenuOffset(change == 1 || change == -1 ? change : 0);
+}
+
+std::intptr_t MenuHandle(MessageContext &ctx, std::uintptr_t wParam) {
+    return static_cast<std::intptr_t>(ctx.host.MenuHandle(Signed32(wParam)));
+}
+
+std::intptr_t AskAddress(MessageContext &ctx, std::uintptr_t wParam) {
+    return static_cast<std::intptr_t>(ctx.host.AskAddress(wParam));
+}
+
+std::intptr_t OpenFilesReplacing(MessageContext &ctx, std::uintptr_t wParam) {
+    ctx.host.OpenFilesReplacing(wParam);
+    return 1;
+}
+
+std::intptr_t ButtonMenu(MessageContext &ctx, std::uintptr_t wParam) {
+    const std::int32_t button = Signed32(wParam);
+    if (button >= 0 && button <= 5)
+        ctx.host.ShowButtonMenu(button);
+    return 1;
+}
+
+// A code address only from a sender of this process's UI thread (the gate's rule for pointers).
+std::intptr_t JumpMatcher(MessageContext &ctx, std::uintptr_t wParam) {
+    if (wParam == 0 || (wParam >= kLowestPointer && Gate(ctx).SenderMayPassPointers()))
+        ctx.host.SetJumpMatcher(wParam);
+    return 0;
+}
+
+// Blocks of menu-command identifiers for plug-ins, from 40461 up; never past the block range.
+std::intptr_t AllocateCommands(MessageContext &ctx, std::uintptr_t wParam) {
+    constexpr int kLastPluginCommand = 44999;
+    const int first = ctx.state.nextPluginCommand;
+    const std::uintptr_t wanted = wParam == 0 ? 1 : wParam;
+    const std::uintptr_t room = static_cast<std::uintptr_t>(kLastPluginCommand + 1 - first);
+    if (wanted > room)
+        return 0;
+    ctx.state.nextPluginCommand = first + static_cast<int>(wanted);
+    return first;
 }
 
 std::intptr_t RegistryAllowed(MessageContext &ctx, std::uintptr_t) {
@@ -635,6 +684,8 @@ constexpr UserCodeRow kUserCodes[] = {
     {251, RepeatState, "repeat state"},
     {252, SetShuffle, "set shuffle"},
     {253, SetRepeat, "set repeat"},
+    {280, MenuOffset, "change or read the menu-position offset"},
+    {281, MenuHandle, "a menu handle"},
     {297, FormatTitleAnsi, "format a title (ANSI request)"},
     {298, FormatTitleWide, "format a title (wide request)"},
     {334, IniPath, "ini file path"},
@@ -642,8 +693,13 @@ constexpr UserCodeRow kUserCodes[] = {
     {336, PluginDir, "plug-in directory"},
     {337, PlaylistDirAnsi, "playlist directory (ANSI)"},
     {338, PlaylistDirWide, "playlist directory (wide)"},
+    {360, AskAddress, "ask for an address (open-address dialog)"},
+    {361, ButtonMenu, "show a main-window button's menu"},
+    {362, OpenFilesReplacing, "open files replacing the playlist"},
+    {409, JumpMatcher, "replace the jump-to-file matcher"},
     {code::kTooltipQuery, AnswerZero, "tool-tip query"},
     {code::kNotify, AnswerZero, "change notification"},
+    {617, ApplyAccelerators, "apply the accelerator table of a key message's window"},
     {634, ManualAdvanceState, "manual advance state"},
     {635, SetManualAdvance, "set manual advance"},
     {code::kAskNext, AnswerUsualOrder, "ask before next"},
@@ -668,6 +724,7 @@ constexpr UserCodeRow kUserCodes[] = {
     {3007, StartNotices, "enable the entry-started notices"},
     {code::kQuitQuery, QuitQuery, "may the player quit"},
     {code::kWriteConfig, WriteConfig, "save the configuration"},
+    {3019, AllocateCommands, "allocate menu-command identifiers"},
     {3024, RegistryAllowed, "may plug-ins write the registry"},
     {3025, ServiceRegistry, "the service registry"},
     {3029, NextSelected, "next selected entry"},

@@ -95,6 +95,14 @@ inline constexpr std::uint32_t kSkinNameAnsi = 200;
 inline constexpr std::uint32_t kAddFileWide = 1100;
 } // namespace copydata
 
+// The record code 617 points to: { window, message, wParam, lParam }, 32-bit fields.
+struct KeyMessage {
+    std::uint32_t window;
+    std::uint32_t message;
+    std::uint32_t wParam;
+    std::uint32_t lParam;
+};
+
 // Plug-ins raise and lower it (codes 647/648); while above zero the main window ignores
 // WM_CLOSE. Never goes below zero, so a surplus lower cannot cancel a later raise.
 class CloseBlockers {
@@ -224,6 +232,38 @@ public:
     // records whose texts and buffers are copies of ours, never the sender's memory.
     virtual TitleHost &Titles() = 0;
 
+    // ---- windows and menus (the front end around the main window answers these) ----
+    // Code 617: the accelerator table of the message's window applied to it; true when a key
+    // binding took it.
+    virtual bool ApplyAccelerators(const KeyMessage &message) {
+        (void)message;
+        return false;
+    }
+    // Code 280: the menu-position offset after change (-1, +1, or 0 to read it).
+    virtual int ChangeMenuOffset(int change) {
+        (void)change;
+        return 0;
+    }
+    // Code 281: a menu handle (0 the main popup menu, 1-10 a sub-menu of menu 256, -1 menu 101).
+    virtual std::uintptr_t MenuHandle(std::intptr_t which) {
+        (void)which;
+        return 0;
+    }
+    // Code 360: the open-address dialog owned by owner; a block the caller frees (GlobalFree)
+    // holding the ANSI address, or 0.
+    virtual std::uintptr_t AskAddress(std::uintptr_t owner) {
+        (void)owner;
+        return 0;
+    }
+    // Code 362: the open-files dialog owned by owner; the files replace the playlist and play.
+    virtual void OpenFilesReplacing(std::uintptr_t owner) { (void)owner; }
+    // Code 361: the menu of a main-window button at the mouse (0 eject, 1 previous, 2 next,
+    // 3 pause, 4 play, 5 stop).
+    virtual void ShowButtonMenu(int button) { (void)button; }
+    // Code 409: the jump-to-file dialog's matcher, an address in this process (0: the built-in
+    // one again). Only a sender that may pass pointers reaches this.
+    virtual void SetJumpMatcher(std::uintptr_t matcher) { (void)matcher; }
+
     // ---- plug-in support ----
     // Codes 800 and 801: the address of the vis export routine wParam names (see
     // velmor/VisModule.h), 0 for other values or while there is none.
@@ -241,6 +281,7 @@ struct MessageState {
     bool otherProgramReported = false; // code 666
     bool startNoticesEnabled = true;   // code 3007: 3003/13003 are sent
     int eqIndex = 0;                   // remembered by code 127 for code 128
+    int nextPluginCommand = 40461;     // code 3019: the first free menu-command identifier
     std::u16string nameChars;          // code 100 by characters
     std::u16string dirChars;           // code 103 by characters
     NamedCodes namedCodes;             // code 65536

@@ -34,6 +34,22 @@ struct MessageLinks {
     std::function<std::intptr_t()> serviceRegistry;
 };
 
+// The codes about windows and menus, answered by the front end around the main window
+// (MessageHost's "windows and menus"); set once it exists.
+class WindowCodes {
+public:
+    virtual bool ApplyAccelerators(const KeyMessage &message) = 0;
+    virtual int ChangeMenuOffset(int change) = 0;
+    virtual std::uintptr_t MenuHandle(std::intptr_t which) = 0;
+    virtual std::uintptr_t AskAddress(std::uintptr_t owner) = 0;
+    virtual void OpenFilesReplacing(std::uintptr_t owner) = 0;
+    virtual void ShowButtonMenu(int button) = 0;
+    virtual void SetJumpMatcher(std::uintptr_t matcher) = 0;
+
+protected:
+    ~WindowCodes() = default;
+};
+
 // Thread: the MessageHost calls on the UI thread; the observer calls on the threads the player
 // makes them on (the window port posts from any thread). player, state and links must outlive
 // the object; it adds itself to the player's observers and removes itself when destroyed.
@@ -47,6 +63,33 @@ public:
     // The main window the notices go to; null: none are sent or asked (the window is gone, or
     // observers are being told to quit). Must outlive the time it is set.
     void SetWindow(MessageWindow *window) { window_.store(window); }
+    // The front end's codes; null: they answer as unknown to the front end (0).
+    void SetWindowCodes(WindowCodes *codes) { windowCodes_ = codes; }
+
+    bool ApplyAccelerators(const KeyMessage &message) override {
+        return windowCodes_ && windowCodes_->ApplyAccelerators(message);
+    }
+    int ChangeMenuOffset(int change) override {
+        return windowCodes_ ? windowCodes_->ChangeMenuOffset(change) : 0;
+    }
+    std::uintptr_t MenuHandle(std::intptr_t which) override {
+        return windowCodes_ ? windowCodes_->MenuHandle(which) : 0;
+    }
+    std::uintptr_t AskAddress(std::uintptr_t owner) override {
+        return windowCodes_ ? windowCodes_->AskAddress(owner) : 0;
+    }
+    void OpenFilesReplacing(std::uintptr_t owner) override {
+        if (windowCodes_)
+            windowCodes_->OpenFilesReplacing(owner);
+    }
+    void ShowButtonMenu(int button) override {
+        if (windowCodes_)
+            windowCodes_->ShowButtonMenu(button);
+    }
+    void SetJumpMatcher(std::uintptr_t matcher) override {
+        if (windowCodes_)
+            windowCodes_->SetJumpMatcher(matcher);
+    }
 
     // ---- MessageHost ----
     void RequestClose() override;
@@ -119,6 +162,7 @@ private:
     Player &player_;
     MessageState &state_;
     MessageLinks links_;
+    WindowCodes *windowCodes_ = nullptr;
     std::atomic<MessageWindow *> window_{nullptr};
 };
 

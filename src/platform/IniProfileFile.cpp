@@ -13,7 +13,7 @@ constexpr std::size_t kIntChars = 29;
 // GetPrivateProfileInt as the system implements it: an empty value counts as missing; then an
 // optional sign, an optional base prefix (0x, 0o, 0b) and digits of that base; anything else
 // ends the number, and the value wraps modulo 2^32 (unsigned arithmetic, no overflow).
-int ParseProfileInt(std::string_view text, int def) {
+int ParseInt(std::string_view text, int def) {
     if (text.empty())
         return def;
     text = text.substr(0, kIntChars);
@@ -60,6 +60,10 @@ int ParseProfileInt(std::string_view text, int def) {
 
 } // namespace
 
+int ProfileIntValue(std::string_view text, int def) {
+    return ParseInt(text, def);
+}
+
 IniProfileFile::IniProfileFile(FileSystem &fs, std::u16string path)
     : fs_(fs), path_(std::move(path)) {}
 
@@ -86,7 +90,7 @@ int IniProfileFile::ReadInt(std::string_view section, std::string_view key, int 
     const auto value = Load().Get(section, key);
     if (!value)
         return def;
-    return ParseProfileInt(*value, def);
+    return ProfileIntValue(*value, def);
 }
 
 bool IniProfileFile::Write(std::string_view section, std::string_view key, const char *value) {

@@ -17,6 +17,11 @@ namespace velmor {
 // CommitBatch stores them with FileSystem::WriteFileReplacing, so the file is the old or the new
 // one. Batches nest; the outermost CommitBatch writes. A file that exists but cannot be read is
 // never overwritten (the commit fails). The FileSystem must outlive this object.
+// GetPrivateProfileInt's reading of a value: an empty value counts as missing (def); then an
+// optional sign, an optional base prefix (0x, 0o, 0b) and digits of that base; anything else ends
+// the number, and the value wraps modulo 2^32.
+[[nodiscard]] int ProfileIntValue(std::string_view text, int def);
+
 class IniProfileFile final : public ProfileFile {
 public:
     IniProfileFile(FileSystem &fs, std::u16string path);

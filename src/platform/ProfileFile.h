@@ -32,6 +32,25 @@ public:
     // old or the new one, never a torn mixture, even if the process dies mid-batch.
     virtual void BeginBatch() = 0;
     [[nodiscard]] virtual bool CommitBatch() = 0;
+
+    // A read pass: from BeginReadPass to the matching EndReadPass, reads may answer from one
+    // reading of the file (with the same rules), taken at the first read and taken again after a
+    // batch or a single write of this object lands. Passes nest. Writes others make meanwhile
+    // are seen only after the pass. For many reads in a row (the bulk reader).
+    virtual void BeginReadPass() {}
+    virtual void EndReadPass() {}
+};
+
+// A read pass for the scope.
+class ReadPass {
+public:
+    explicit ReadPass(ProfileFile &ini) : ini_(ini) { ini_.BeginReadPass(); }
+    ~ReadPass() { ini_.EndReadPass(); }
+    ReadPass(const ReadPass &) = delete;
+    ReadPass &operator=(const ReadPass &) = delete;
+
+private:
+    ProfileFile &ini_;
 };
 
 } // namespace velmor

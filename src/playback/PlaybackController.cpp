@@ -400,6 +400,10 @@ void PlaybackController::Previous() {
         ShowOrPlay(playing_);
         return;
     }
+    PreviousUnasked();
+}
+
+void PlaybackController::PreviousUnasked() {
     const int count = playlist_.Count();
     if (count <= 0)
         return;

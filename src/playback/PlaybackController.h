@@ -251,7 +251,10 @@ public:
     // The clock's timer fired.
     void OnTimer();
     void Next();
+    // Code 637 is asked first.
     void Previous();
+    // The same step back without asking code 637.
+    void PreviousUnasked();
     void First();
     void Last();
     void ToggleStopAfterCurrent();

@@ -349,7 +349,7 @@ void Player::StopPlaybackControl() {
 bool Player::Command(int id) {
     if (MediaLibrary::IsMenuCommand(id))
         return library_.MenuCommand(id);
-    const CommandRow *row = FindCommand(id);
+    const CommandRow *row = FindPlayerCommand(id);
     if (!row || (row->needs == CommandNeeds::Playback && !controller_))
         return false;
     row->handler(*this);

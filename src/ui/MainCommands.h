@@ -1,90 +1,62 @@
-// The command numbers the main window issues (WM_COMMAND numbers), in one table so the player's
-// command table can take them over row by row.
+// The commands the main window issues, named for the model; their numbers are the command
+// table's (commands/CommandIds.h), never typed here.
 #pragma once
 
-#include <cstddef>
-#include <string_view>
+#include "commands/CommandIds.h"
 
 namespace velmor::ui {
 
 enum class MainCommand : int {
-    Exit = 40001,
-    AlwaysOnTop = 40019,
-    Repeat = 40022,
-    Shuffle = 40023,
-    OpenFile = 40029,
-    Equalizer = 40036,
-    ElapsedTime = 40037,
-    RemainingTime = 40038,
-    PlaylistEditor = 40040,
-    MainMenu = 40043,
-    Previous = 40044,
-    Play = 40045,
-    Pause = 40046,
-    Stop = 40047,
-    Next = 40048,
-    Windowshade = 40064,
-    BackFiveSeconds = 40144, // the Shift variants of the transport, 40144-40148
-    ShiftPlay = 40145,
-    ShiftPause = 40146,
-    FadeOutStop = 40147,
-    ForwardFiveSeconds = 40148,
-    StartOfList = 40154, // the Ctrl variants, 40154-40158
-    CtrlPlay = 40155,
-    CtrlPause = 40156,
-    StopAfterCurrent = 40157,
-    EndOfList = 40158,
-    DoubleSize = 40165,
-    OpenAddress = 40185,
-    OpenFolder = 40187,
-    FileInformation = 40188,
-    ScrollTitle = 40189,
-    MainWindow = 40258,
-    About = 40339,
-    ManualAdvance = 40395,
+    Exit = VELMOR_CMD_EXIT,
+    AlwaysOnTop = VELMOR_CMD_ALWAYS_ON_TOP,
+    Repeat = VELMOR_CMD_REPEAT,
+    Shuffle = VELMOR_CMD_SHUFFLE,
+    OpenFile = VELMOR_CMD_OPEN_FILES,
+    Equalizer = VELMOR_CMD_EQUALIZER,
+    ElapsedTime = VELMOR_CMD_TIME_ELAPSED,
+    RemainingTime = VELMOR_CMD_TIME_REMAINING,
+    PlaylistEditor = VELMOR_CMD_PLAYLIST_EDITOR,
+    MainMenu = VELMOR_CMD_MAIN_MENU,
+    Previous = VELMOR_CMD_PREVIOUS,
+    Play = VELMOR_CMD_PLAY,
+    Pause = VELMOR_CMD_PAUSE,
+    Stop = VELMOR_CMD_STOP,
+    Next = VELMOR_CMD_NEXT,
+    Windowshade = VELMOR_CMD_SHADE,
+    BackFiveSeconds = VELMOR_CMD_BACK_5S_ALIAS, // the Shift variants of the transport
+    ShiftPlay = VELMOR_CMD_OPEN_FILES_ALIAS,
+    ShiftPause = VELMOR_CMD_RESERVED_40146,
+    FadeOutStop = VELMOR_CMD_FADE_STOP,
+    ForwardFiveSeconds = VELMOR_CMD_FORWARD_5S_ALIAS,
+    StartOfList = VELMOR_CMD_FIRST, // the Ctrl variants
+    CtrlPlay = VELMOR_CMD_OPEN_ADDRESS_ALIAS,
+    CtrlPause = VELMOR_CMD_RESERVED_40156,
+    StopAfterCurrent = VELMOR_CMD_STOP_AFTER_CURRENT,
+    EndOfList = VELMOR_CMD_LAST,
+    DoubleSize = VELMOR_CMD_DOUBLE_SIZE,
+    OpenAddress = VELMOR_CMD_OPEN_ADDRESS,
+    OpenFolder = VELMOR_CMD_OPEN_FOLDER,
+    FileInformation = VELMOR_CMD_FILE_INFO,
+    ScrollTitle = VELMOR_CMD_SCROLL_TITLE,
+    MainWindow = VELMOR_CMD_MAIN_WINDOW,
+    About = VELMOR_CMD_ABOUT_ALIAS,
+    ManualAdvance = VELMOR_CMD_MANUAL_ADVANCE,
 };
 
-struct MainCommandRow {
-    MainCommand command;
-    std::string_view name;
-};
-
-// Every command above once, sorted by number.
-inline constexpr MainCommandRow kMainCommandRows[] = {
-    {MainCommand::Exit, "exit"},
-    {MainCommand::AlwaysOnTop, "always on top"},
-    {MainCommand::Repeat, "repeat"},
-    {MainCommand::Shuffle, "shuffle"},
-    {MainCommand::OpenFile, "open file"},
-    {MainCommand::Equalizer, "equalizer"},
-    {MainCommand::ElapsedTime, "elapsed time"},
-    {MainCommand::RemainingTime, "remaining time"},
-    {MainCommand::PlaylistEditor, "playlist editor"},
-    {MainCommand::MainMenu, "main menu"},
-    {MainCommand::Previous, "previous"},
-    {MainCommand::Play, "play"},
-    {MainCommand::Pause, "pause"},
-    {MainCommand::Stop, "stop"},
-    {MainCommand::Next, "next"},
-    {MainCommand::Windowshade, "shade main window"},
-    {MainCommand::BackFiveSeconds, "back 5 seconds"},
-    {MainCommand::ShiftPlay, "open files"},
-    {MainCommand::ShiftPause, "shift pause"},
-    {MainCommand::FadeOutStop, "fade out and stop"},
-    {MainCommand::ForwardFiveSeconds, "forward 5 seconds"},
-    {MainCommand::StartOfList, "start of list"},
-    {MainCommand::CtrlPlay, "open address"},
-    {MainCommand::CtrlPause, "ctrl pause"},
-    {MainCommand::StopAfterCurrent, "stop after current"},
-    {MainCommand::EndOfList, "end of list"},
-    {MainCommand::DoubleSize, "double size"},
-    {MainCommand::OpenAddress, "open address"},
-    {MainCommand::OpenFolder, "open folder"},
-    {MainCommand::FileInformation, "file information"},
-    {MainCommand::ScrollTitle, "scroll title"},
-    {MainCommand::MainWindow, "main window"},
-    {MainCommand::About, "about"},
-    {MainCommand::ManualAdvance, "manual advance"},
+// Every command above once, for the check that each is a row of the command table.
+inline constexpr MainCommand kMainCommands[] = {
+    MainCommand::Exit,         MainCommand::AlwaysOnTop,     MainCommand::Repeat,
+    MainCommand::Shuffle,      MainCommand::OpenFile,        MainCommand::Equalizer,
+    MainCommand::ElapsedTime,  MainCommand::RemainingTime,   MainCommand::PlaylistEditor,
+    MainCommand::MainMenu,     MainCommand::Previous,        MainCommand::Play,
+    MainCommand::Pause,        MainCommand::Stop,            MainCommand::Next,
+    MainCommand::Windowshade,  MainCommand::BackFiveSeconds, MainCommand::ShiftPlay,
+    MainCommand::ShiftPause,   MainCommand::FadeOutStop,     MainCommand::ForwardFiveSeconds,
+    MainCommand::StartOfList,  MainCommand::CtrlPlay,        MainCommand::CtrlPause,
+    MainCommand::StopAfterCurrent, MainCommand::EndOfList,   MainCommand::DoubleSize,
+    MainCommand::OpenAddress,  MainCommand::OpenFolder,      MainCommand::FileInformation,
+    MainCommand::ScrollTitle,  MainCommand::MainWindow,      MainCommand::About,
+    MainCommand::ManualAdvance,
 };
 
 constexpr int Number(MainCommand command) { return static_cast<int>(command); }

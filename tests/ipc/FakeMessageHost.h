@@ -133,6 +133,17 @@ public:
     void ChangeSkin(std::u16string_view name) override { skinChanges.emplace_back(name); }
     bool IsOtherProgram(std::u16string_view path) override { return path != u"C:\\Velmor.exe"; }
     TitleHost &Titles() override { return titles; }
+    bool ApplyAccelerators(const KeyMessage &message) override {
+        keys.push_back(message);
+        return message.message == 0x100; // WM_KEYDOWN takes, others not
+    }
+    int ChangeMenuOffset(int change) override { return menuOffset += change; }
+    void ShowButtonMenu(int button) override { buttonMenus.push_back(button); }
+    void SetJumpMatcher(std::uintptr_t matcher) override { matchers.push_back(matcher); }
+    std::vector<KeyMessage> keys;
+    int menuOffset = 0;
+    std::vector<int> buttonMenus;
+    std::vector<std::uintptr_t> matchers;
     std::intptr_t VisDataRoutine(std::uintptr_t which) override {
         return which <= 2 ? 0x1000 + static_cast<std::intptr_t>(which) : 0;
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "velmor/TitleFormatApi.h"
 
 #include <algorithm>
@@ -113,6 +115,50 @@ TEST_F(MessageCodesTest, FixedAnswers) {
     host.noRegistry = true;
     EXPECT_EQ(Code(3024), 0);
     EXPECT_TRUE(host.entries.empty() && host.commands.empty());
+}
+
+TEST_F(MessageCodesTest, MenuCodesCountOffsetsAndHandOutCommandBlocks) {
+    // 3019: blocks from 40461 on, one identifier for 0, never past the plug-ins' range.
+    EXPECT_EQ(Code(3019, 5), 40461);
+    EXPECT_EQ(Code(3019, 0), 40466);
+    EXPECT_EQ(Code(3019, 1), 40467);
+    EXPECT_EQ(Code(3019, 100000), 0);
+    EXPECT_EQ(Code(3019, static_cast<std::uintptr_t>(-1)), 0);
+    EXPECT_EQ(Code(3019, 44999 - 40468 + 1), 40468);
+    EXPECT_EQ(Code(3019, 1), 0) << "the range is used up";
+    // 280: +1 and -1 move the offset; anything else reads it.
+    EXPECT_EQ(Code(280, 1), 1);
+    EXPECT_EQ(Code(280, 1), 2);
+    EXPECT_EQ(Code(280, static_cast<std::uintptr_t>(-1)), 1);
+    EXPECT_EQ(Code(280, 7), 1);
+    // 361: buttons 0-5 only.
+    EXPECT_EQ(Code(361, 5), 1);
+    EXPECT_EQ(Code(361, 6), 1);
+    EXPECT_EQ(host.buttonMenus, std::vector<int>{5});
+}
+
+TEST_F(MessageCodesTest, KeyMessagesAndMatchersOnlyThroughThePointerGate) {
+    const std::uint32_t keyDown = arena.Put(std::array<std::uint32_t, 4>{0x1234, 0x100, 'X', 1}.data(), 16);
+    const std::uint32_t keyUp = arena.Put(std::array<std::uint32_t, 4>{0x1234, 0x101, 'X', 1}.data(), 16);
+    EXPECT_EQ(Code(617, keyDown), 1);
+    EXPECT_EQ(Code(617, keyUp), 0);
+    ASSERT_EQ(host.keys.size(), 2u);
+    EXPECT_EQ(host.keys[0].window, 0x1234u);
+    EXPECT_EQ(host.keys[0].wParam, static_cast<std::uint32_t>('X'));
+    // An address outside readable memory, or small numbers, never reach the host.
+    EXPECT_EQ(Code(617, 0x10), 0);
+    EXPECT_EQ(Code(617, 0x7fff0000), 0);
+    EXPECT_EQ(host.keys.size(), 2u);
+    EXPECT_EQ(Code(409, keyDown), 0);
+    EXPECT_EQ(Code(409, 0x10), 0);
+    EXPECT_EQ(Code(409, 0), 0);
+    EXPECT_EQ(host.matchers, (std::vector<std::uintptr_t>{keyDown, 0}));
+    // A sender that may not pass pointers (another process) reaches neither.
+    MessageContext foreign{state, host, nullptr};
+    EXPECT_EQ(HandleUserCode(foreign, 617, keyDown), 0);
+    EXPECT_EQ(HandleUserCode(foreign, 409, keyDown), 0);
+    EXPECT_EQ(host.keys.size(), 2u);
+    EXPECT_EQ(host.matchers.size(), 2u);
 }
 
 // One name, in any letter case, owns one code; the player's own answer to a registered code is

@@ -18,19 +18,20 @@ namespace {
 using playertest::PlayerRig;
 using playertest::RecordingObserver;
 
-TEST(Player, CommandTableNamesEachCommandOnce) {
-    std::set<std::string_view> names;
-    for (const CommandRow &row : CommandTable()) {
-        EXPECT_EQ(FindCommand(row.id), &row) << row.id;
+TEST(Player, HandlesExactlyThePlayerRowsOfTheCommandTable) {
+    std::set<int> handled;
+    for (const CommandRow &row : PlayerCommandTable()) {
+        EXPECT_EQ(FindPlayerCommand(row.id), &row) << row.id;
         EXPECT_NE(row.handler, nullptr) << row.id;
-        if (!row.name.empty()) {
-            EXPECT_TRUE(names.insert(row.name).second) << row.name;
-        }
+        const CommandInfo *info = FindCommandInfo(row.id);
+        ASSERT_NE(info, nullptr) << row.id;
+        EXPECT_EQ(info->owner, CommandOwner::Player) << row.id;
+        handled.insert(row.id);
     }
-    ASSERT_NE(FindCommandByName("play"), nullptr);
-    EXPECT_EQ(FindCommandByName("play")->id, cmd::kPlay);
-    EXPECT_EQ(FindCommandByName(""), nullptr);
-    EXPECT_EQ(FindCommand(40001), nullptr);
+    for (const CommandInfo &info : CommandRows())
+        if (info.owner == CommandOwner::Player)
+            EXPECT_EQ(handled.count(info.id), 1u) << info.id << " has no handler";
+    EXPECT_EQ(FindPlayerCommand(cmd::kExit), nullptr);
 }
 
 TEST(Player, CommandsRunThroughTheTableAndPlaybackOnesWaitForPlaybackControl) {

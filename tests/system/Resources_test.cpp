@@ -196,24 +196,31 @@ TEST(Resources, ManifestAsksForCommonControls6AsInvokerAndSystemDpi) {
 
 class ManifestInEffect : public SystemTest {};
 
-// The real player is started with its manifest: its common controls are those of version 6.
+// The real player is started with its manifest: the common controls it loads once its window
+// is up are those of version 6.
 TEST_F(ManifestInEffect, PlayerRunsWithCommonControls6) {
     Process player;
     HWND w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
 
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, player.Pid());
-    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
-    MODULEENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
+    const auto loadedCommonControls = [&player] {
+        std::wstring path;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, player.Pid());
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return path;
+        MODULEENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Module32FirstW(snapshot, &entry); more;
+             more = Module32NextW(snapshot, &entry)) {
+            if (_wcsicmp(entry.szModule, L"comctl32.dll") == 0)
+                path = entry.szExePath;
+        }
+        CloseHandle(snapshot);
+        return path;
+    };
     std::wstring comctl;
-    for (BOOL more = Module32FirstW(snapshot, &entry); more;
-         more = Module32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szModule, L"comctl32.dll") == 0)
-            comctl = entry.szExePath;
-    }
-    CloseHandle(snapshot);
-    ASSERT_FALSE(comctl.empty()) << "the player has not loaded comctl32.dll";
+    ASSERT_TRUE(WaitUntil([&] { return !(comctl = loadedCommonControls()).empty(); }, 20000))
+        << "the player has not loaded comctl32.dll";
     EXPECT_TRUE(IsCommonControls6(comctl)) << ToUtf8(comctl);
 }
 

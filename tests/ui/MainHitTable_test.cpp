@@ -5,7 +5,7 @@
 #include "ui/MainSettings.h"
 
 #include "config/ConfigKeys.h"
-#include "player/CommandIds.h"
+#include "commands/CommandTable.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +50,13 @@ TEST(MainHitTable, TablesHaveOneRowPerControlInsideTheWindow) {
     EXPECT_EQ(std::size(kToolTipRects), static_cast<std::size_t>(kToolTipCount));
 }
 
-TEST(MainHitTable, CommandTableIsSortedAndTheModifiersFollowTheirPattern) {
+TEST(MainHitTable, EveryCommandIsARowOfTheCommandTableAndTheModifiersFollowTheirPattern) {
     std::set<int> numbers;
-    int previous = 0;
-    for (const MainCommandRow &row : kMainCommandRows) {
-        EXPECT_GT(Number(row.command), previous) << row.name;
-        previous = Number(row.command);
-        numbers.insert(Number(row.command));
+    for (MainCommand command : kMainCommands) {
+        EXPECT_NE(FindCommandInfo(Number(command)), nullptr) << Number(command);
+        EXPECT_TRUE(numbers.insert(Number(command)).second) << Number(command);
     }
-    EXPECT_EQ(numbers.size(), std::size(kMainCommandRows));
-    // Every number the transport table names is in the command table.
+    // Every number the transport table names is one of the window's commands.
     for (const TransportCommands &row : kTransportCommands) {
         for (MainCommand c : {row.plain, row.shift, row.ctrl})
             EXPECT_EQ(numbers.count(Number(c)), 1u) << Number(c);
@@ -80,28 +77,6 @@ TEST(MainHitTable, CommandTableIsSortedAndTheModifiersFollowTheirPattern) {
     };
     for (const Case &c : kCases)
         EXPECT_EQ(Number(TransportCommand(c.button, c.shift, c.ctrl)), c.command);
-
-    // Until both live in the player's one command table, the numbers the player handles agree
-    // with the ones the window issues.
-    struct Same {
-        MainCommand command;
-        int playback;
-    };
-    constexpr Same kSame[] = {
-        {MainCommand::Previous, VELMOR_CMD_PREVIOUS},
-        {MainCommand::Play, VELMOR_CMD_PLAY},
-        {MainCommand::Pause, VELMOR_CMD_PAUSE},
-        {MainCommand::Stop, VELMOR_CMD_STOP},
-        {MainCommand::Next, VELMOR_CMD_NEXT},
-        {MainCommand::BackFiveSeconds, VELMOR_CMD_BACK_5S_ALIAS},
-        {MainCommand::FadeOutStop, VELMOR_CMD_FADE_STOP},
-        {MainCommand::ForwardFiveSeconds, VELMOR_CMD_FORWARD_5S_ALIAS},
-        {MainCommand::StartOfList, VELMOR_CMD_FIRST},
-        {MainCommand::StopAfterCurrent, VELMOR_CMD_STOP_AFTER_CURRENT},
-        {MainCommand::EndOfList, VELMOR_CMD_LAST},
-    };
-    for (const Same &same : kSame)
-        EXPECT_EQ(Number(same.command), same.playback);
 }
 
 TEST(MainHitTable, CursorSlots) {

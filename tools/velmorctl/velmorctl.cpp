@@ -4,7 +4,7 @@
 #include "base/Product.h"
 #include "base/win32/Handles.h"
 #include "ipc/MessageCodes.h"
-#include "player/Commands.h"
+#include "commands/CommandTable.h"
 
 #include <windows.h>
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-using velmor::FindCommandByName;
+using velmor::FindCommandInfoByName;
 using velmor::kMaxEntryChars;
 using velmor::kMaxTitleChars;
 using velmor::kVersionWord;
@@ -43,6 +43,7 @@ constexpr char kUsage[] =
     "usage: velmorctl [--class=NAME] COMMAND [ARGUMENTS]\n"
     "commands:\n"
     "  play | pause | stop | next | prev   (or any other command of the player's table)\n"
+    "  commands          list every command name\n"
     "  volume N          set the volume, 0-255\n"
     "  seek MS           jump to MS milliseconds into the playing file\n"
     "  add FILE...       append files (relative names are made full here)\n"
@@ -333,7 +334,7 @@ int NoAnswer() {
 // What the command line asks, checked completely before any player is looked for, so a usage
 // error is reported as such whether a player runs or not.
 struct Request {
-    enum Kind { Transport, Status, Volume, Seek, Add } kind = Transport;
+    enum Kind { Transport, List, Status, Volume, Seek, Add } kind = Transport;
     WORD command = 0;
     long long number = 0;
     bool json = false;
@@ -346,10 +347,16 @@ std::variant<Request, int> Parse(const std::vector<std::wstring> &args) {
     Request r;
     const bool ascii = std::all_of(verb.begin(), verb.end(), [](wchar_t c) { return c < 0x80; });
     const std::string name(verb.begin(), verb.end());
-    if (const velmor::CommandRow *row = ascii ? FindCommandByName(name) : nullptr) {
+    if (const velmor::CommandInfo *row = ascii ? FindCommandInfoByName(name) : nullptr) {
         if (extra != 0)
             return Usage(verb + L" takes no arguments");
         r.command = static_cast<WORD>(row->id);
+        return r;
+    }
+    if (verb == L"commands") {
+        if (extra != 0)
+            return Usage(L"commands takes no arguments");
+        r.kind = Request::List;
         return r;
     }
     if (verb == L"status") {
@@ -430,6 +437,12 @@ int Run(const std::wstring &className, const std::vector<std::wstring> &args) {
     if (const int *exitCode = std::get_if<int>(&parsed))
         return *exitCode;
     const Request &r = std::get<Request>(parsed);
+    if (r.kind == Request::List) {
+        for (const velmor::CommandInfo &row : velmor::CommandRows())
+            if (!row.name.empty())
+                Out(std::wstring(row.name.begin(), row.name.end()) + L"\n");
+        return kExitOk;
+    }
 
     const std::optional<HWND> window = FindPlayer(className);
     if (!window)
@@ -442,6 +455,8 @@ int Run(const std::wstring &className, const std::vector<std::wstring> &args) {
     switch (r.kind) {
     case Request::Transport:
         return player.Command(r.command) ? kExitOk : NoAnswer();
+    case Request::List:
+        return kExitOk; // answered before a player is looked for
     case Request::Status:
         return RunStatus(player, r.json);
     case Request::Volume:

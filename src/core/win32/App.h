@@ -9,6 +9,7 @@
 #include "core/win32/AppParts.h"
 #include "core/win32/AppPlayer.h"
 #include "core/win32/AudioStartup.h"
+#include "core/win32/FrontEnd.h"
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
 #include "core/win32/ResourceModule.h"
@@ -96,6 +97,8 @@ struct App {
     MessageRouting routing;
     std::unique_ptr<AppPlayer> player; // from just before the main window on
     std::unique_ptr<MainWindow> mainWindow;
+    // Menus, the windows' commands, accelerators, wheel, tray and dialogs (with the main window).
+    std::unique_ptr<FrontEnd> frontEnd;
 
     bool ole = false;
 

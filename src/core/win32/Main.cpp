@@ -72,6 +72,8 @@ void DerivePaths(App &app, const PathsIniValues &pathsIni, const PathOverrides &
     inputs.overrides = overrides;
     app.paths = DeriveAppPaths(inputs, *app.fs);
     app.ini = MakeProfileFileWin32(app.paths.iniFile);
+    // The overrides and the early keys from one reading of the file.
+    const ReadPass pass(*app.ini);
     ApplyIniOverrides(app.paths, *app.ini);
     app.paths.skinScratch = ScratchName(app.tempDir, L"VLS");
     app.paths.langScratch = ScratchName(app.tempDir, L"VLZ");

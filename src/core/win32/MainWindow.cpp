@@ -32,6 +32,16 @@ LRESULT CALLBACK FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         ShowWindow(hwnd, SW_HIDE);
         return 0;
     }
+    // Their keys reach the accelerators through the main window (code 617).
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+        if (HWND main = GetWindow(hwnd, GW_OWNER)) {
+            KeyMessage record{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)),
+                              message, static_cast<std::uint32_t>(wParam),
+                              static_cast<std::uint32_t>(lParam)};
+            if (SendMessageW(main, WM_USER, reinterpret_cast<WPARAM>(&record), 617) != 0)
+                return 0;
+        }
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -69,16 +79,6 @@ bool RegisterOtherClasses(HINSTANCE instance) {
             return false;
     }
     return true;
-}
-
-// Every dialog of the process shows the program icon: the standard dialog class takes it
-// from a throw-away instance of dialog 176.
-void SetDialogClassIcon(HINSTANCE instance) {
-    HWND probe = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_ICONPROBE), nullptr, nullptr, 0);
-    if (!probe)
-        return;
-    SetClassLongPtrW(probe, GCLP_HICON, reinterpret_cast<LONG_PTR>(ProgramIcon(instance)));
-    DestroyWindow(probe);
 }
 
 // A scratch directory of this run and the key that would have it cleaned up by the next one.
@@ -167,7 +167,6 @@ bool MainWindow::Create() {
 bool MainWindow::CreateOtherWindows() {
     if (!hwnd_ || !RegisterOtherClasses(app_.instance))
         return false;
-    SetDialogClassIcon(app_.instance);
     // The skinned main window (title, menus, tool-tips, timers) is finished here later.
     const std::u16string eqTitle = app_.String(kEqualizerTitleString);
     equalizer_ =
@@ -202,6 +201,16 @@ LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
     auto *self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    // Menus, keys, the wheel and the tray are the front end's.
+    if (FrontEnd *front = self->app_.frontEnd.get()) {
+        try {
+            LRESULT result = 0;
+            if (front->HandleMessage(message, wParam, lParam, result))
+                return result;
+        } catch (...) {
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+    }
     const auto row = std::find_if(std::begin(kMessages), std::end(kMessages),
                                   [message](const MessageRow &r) { return r.message == message; });
     if (row == std::end(kMessages))
@@ -236,6 +245,8 @@ LRESULT MainWindow::OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (self.player_.Command(LOWORD(wParam)))
+        return 0;
+    if (self.app_.frontEnd && self.app_.frontEnd->Command(LOWORD(wParam), HIWORD(wParam)))
         return 0;
     return DefWindowProcW(self.hwnd_, WM_COMMAND, wParam, lParam);
 }
@@ -371,6 +382,8 @@ void MainWindow::Shutdown(bool endOfSession) {
     host_.SetWindow(nullptr);
     player_.ThePlaylist().Release();
     parts.windows->DestroyMainMenu();
+    if (app_.frontEnd)
+        app_.frontEnd->Detach();
     if (endOfSession)
         parts.plugins->QuitGeneralPlugins(false);
     parts.plugins->QuitPlaybackPlugins();

@@ -39,6 +39,8 @@ public:
     // What the message codes reach: the player, through the message interface.
     MessageHost &Codes() { return host_; }
     bool RestartRequested() const { return state_.restartRequested; }
+    // The front end's codes (menus, accelerators, dialogs) for the message interface.
+    void SetWindowCodes(WindowCodes *codes) { host_.SetWindowCodes(codes); }
 
     // The close procedure: ignored while blocked or vetoed by the quit query; otherwise
     // stops playback and destroys the window. True when the window was destroyed.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/win32/StartupParts.h"
-#include "player/CommandIds.h"
+#include "commands/CommandTable.h"
 #include "player/PlayerObserver.h"
 #include "skin/win32/SkinRuntime.h"
 
@@ -15,7 +15,7 @@ namespace velmor {
 struct App;
 
 // The skin reload command (main window command number).
-inline constexpr int kCommandReloadSkin = VELMOR_CMD_RELOAD_SKIN;
+inline constexpr int kCommandReloadSkin = cmd::kReloadSkin;
 // Posted to the main window after every skin reload (message-interface code).
 inline constexpr int kCodeSkinChanged = 3018;
 

@@ -10,10 +10,9 @@
 #include "core/win32/MainWindow.h"
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
-#include "player/Commands.h"
+#include "commands/CommandTable.h"
 #include "resource.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 #include <ole2.h>
 
@@ -168,10 +167,10 @@ std::optional<int> BringUp(App &app) {
         parts.setup->RegisterPages();
     }
     parts.windows->InitDrawingLocks();
-    // The registered messages and the common controls.
+    // The registered messages. The common controls wait until the main window shows
+    // (FrontEnd); what needs them earlier loads them itself (base/win32/CommonControls.h).
     app.taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     app.wheelMessage = RegisterWindowMessageW(L"MSWHEEL_ROLLMSG");
-    InitCommonControls();
     // Scratch directories an earlier run left behind.
     CleanUpScratchKey(*app.ini, SkinCleanupKey(app.className), app.tempDir, *app.fs);
     CleanUpScratchKey(*app.ini, LangCleanupKey(app.className), app.tempDir, *app.fs);
@@ -226,6 +225,8 @@ std::optional<int> BringUp(App &app) {
         FailInitialisation(app);
         return 0;
     }
+    app.frontEnd = std::make_unique<FrontEnd>(app);
+    app.mainWindow->SetWindowCodes(app.frontEnd.get());
     parts.plugins->LoadInputPlugins();
     parts.plugins->LoadOutputPlugins();
     // The settings, with the default playlist unless the start brings entries to play.
@@ -251,6 +252,8 @@ std::optional<int> BringUp(App &app) {
         FailInitialisation(app);
         return 0;
     }
+    // The menus (from the resource module) and the tray icon (after the settings).
+    app.frontEnd->Attach(app.mainWindow->Handle());
     parts.windows->CreateVideoWindow();
     parts.windows->ScheduleMainWindowShow(app.showCommand);
     // The start's own entries.

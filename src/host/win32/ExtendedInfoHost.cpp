@@ -248,6 +248,40 @@ WAVEFORMATEXTENSIBLE WaveFormatOf(const PcmFormat &f) {
     return x;
 }
 
+// The audio compression manager, loaded on first use: only a conversion needs it, and under
+// Wine each library a start loads costs start-up time. Kept for the process.
+struct AcmLibrary {
+    decltype(&acmStreamOpen) open = nullptr;
+    decltype(&acmStreamSize) size = nullptr;
+    decltype(&acmStreamPrepareHeader) prepare = nullptr;
+    decltype(&acmStreamConvert) convert = nullptr;
+    decltype(&acmStreamUnprepareHeader) unprepare = nullptr;
+    decltype(&acmStreamClose) close = nullptr;
+
+    AcmLibrary() {
+        const HMODULE module = LoadLibraryW(L"msacm32.dll");
+        if (!module)
+            return;
+        const auto find = [module]<typename F>(F &function, const char *name) {
+            function = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+        };
+        find(open, "acmStreamOpen");
+        find(size, "acmStreamSize");
+        find(prepare, "acmStreamPrepareHeader");
+        find(convert, "acmStreamConvert");
+        find(unprepare, "acmStreamUnprepareHeader");
+        find(close, "acmStreamClose");
+    }
+    [[nodiscard]] bool Complete() const {
+        return open && size && prepare && convert && unprepare && close;
+    }
+};
+
+const AcmLibrary &Acm() {
+    static const AcmLibrary library;
+    return library;
+}
+
 // Converts what the inner reader delivers with an ACM stream.
 class ConvertingReader final : public PcmReader {
 public:
@@ -255,9 +289,9 @@ public:
         : inner_(std::move(inner)), from_(from), to_(to) {}
     ~ConvertingReader() override {
         if (prepared_)
-            acmStreamUnprepareHeader(stream_, &header_, 0);
+            Acm().unprepare(stream_, &header_, 0);
         if (stream_)
-            acmStreamClose(stream_, 0);
+            Acm().close(stream_, 0);
     }
     ConvertingReader(const ConvertingReader &) = delete;
     ConvertingReader &operator=(const ConvertingReader &) = delete;
@@ -265,15 +299,16 @@ public:
     [[nodiscard]] bool Start() {
         WAVEFORMATEXTENSIBLE src = WaveFormatOf(from_);
         WAVEFORMATEXTENSIBLE dst = WaveFormatOf(to_);
-        if (acmStreamOpen(&stream_, nullptr, &src.Format, &dst.Format, nullptr, 0, 0,
-                          ACM_STREAMOPENF_NONREALTIME) != 0) {
+        const AcmLibrary &acm = Acm();
+        if (!acm.Complete() || acm.open(&stream_, nullptr, &src.Format, &dst.Format, nullptr, 0, 0,
+                                        ACM_STREAMOPENF_NONREALTIME) != 0) {
             stream_ = nullptr;
             return false;
         }
         const DWORD chunk =
             kConvertChunk - kConvertChunk % std::max<DWORD>(src.Format.nBlockAlign, 1);
         DWORD dstSize = 0;
-        if (acmStreamSize(stream_, chunk, &dstSize, ACM_STREAMSIZEF_SOURCE) != 0 || dstSize == 0)
+        if (acm.size(stream_, chunk, &dstSize, ACM_STREAMSIZEF_SOURCE) != 0 || dstSize == 0)
             return false;
         source_.resize(chunk);
         converted_.resize(dstSize);
@@ -282,7 +317,7 @@ public:
         header_.cbSrcLength = chunk;
         header_.pbDst = converted_.data();
         header_.cbDstLength = dstSize;
-        if (acmStreamPrepareHeader(stream_, &header_, 0) != 0)
+        if (acm.prepare(stream_, &header_, 0) != 0)
             return false;
         prepared_ = true;
         return true;
@@ -336,7 +371,7 @@ private:
         header_.cbSrcLengthUsed = 0;
         header_.cbDstLengthUsed = 0;
         const DWORD flags = innerEnded_ ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
-        if (acmStreamConvert(stream_, &header_, flags) != 0) {
+        if (Acm().convert(stream_, &header_, flags) != 0) {
             if (error)
                 *error = true;
             finished_ = true;

@@ -177,6 +177,26 @@ constexpr const char *FileDialogKindName(FileDialogKind kind) {
     return "openfile";
 }
 
+// The common dialogs' library is loaded on first use: no start needs it, and under Wine each
+// library loaded at start costs start-up time.
+using FileNameFunction = BOOL(WINAPI *)(OPENFILENAMEW *);
+FileNameFunction CommonDialog(const char *name) {
+    static const HMODULE library = LoadLibraryW(L"comdlg32.dll");
+    return library ? reinterpret_cast<FileNameFunction>(
+                         reinterpret_cast<void *>(GetProcAddress(library, name)))
+                   : nullptr;
+}
+
+BOOL OpenFileName(OPENFILENAMEW *ofn) {
+    static const FileNameFunction open = CommonDialog("GetOpenFileNameW");
+    return open ? open(ofn) : FALSE;
+}
+
+BOOL SaveFileName(OPENFILENAMEW *ofn) {
+    static const FileNameFunction save = CommonDialog("GetSaveFileNameW");
+    return save ? save(ofn) : FALSE;
+}
+
 // The system's open or save dialog; the process's current directory is kept.
 std::optional<std::u16string> RunFileDialog(HWND owner, const FileDialogRequest &request) {
     std::vector<wchar_t> name(std::max<std::size_t>(request.capacity, 2) + 1, L'\0');
@@ -202,15 +222,15 @@ std::optional<std::u16string> RunFileDialog(HWND owner, const FileDialogRequest 
     switch (request.kind) {
     case FileDialogKind::OpenFile:
         ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-        chosen = GetOpenFileNameW(&ofn);
+        chosen = OpenFileName(&ofn);
         break;
     case FileDialogKind::OpenFiles:
         ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT;
-        chosen = GetOpenFileNameW(&ofn);
+        chosen = OpenFileName(&ofn);
         break;
     case FileDialogKind::Save:
         ofn.Flags |= OFN_OVERWRITEPROMPT;
-        chosen = GetSaveFileNameW(&ofn);
+        chosen = SaveFileName(&ofn);
         break;
     }
     if (!chosen)

@@ -2,8 +2,11 @@
 // that replaces it in one step, without losing what others write to the file meanwhile.
 #include "platform/win32/ProfileFileWin32.h"
 
+#include "base/CaseFold.h"
 #include "base/win32/Handles.h"
 #include "base/win32/ReplacementFile.h"
+#include "platform/IniDocument.h"
+#include "platform/IniProfileFile.h"
 #include "platform/win32/EnvironmentWin32.h"
 
 #include <windows.h>
@@ -84,6 +87,12 @@ public:
                                     std::size_t maxBytes) override {
         if (maxBytes == 0)
             return std::string();
+        if (const IniDocument *snapshot = Snapshot()) {
+            std::optional<std::string> value = snapshot->Get(section, key);
+            if (value && value->size() > maxBytes - 1)
+                value->resize(maxBytes - 1);
+            return value;
+        }
         const std::string s(section), k(key);
         // Room for the marker even when the caller's buffer is tiny; the cut follows below.
         std::vector<char> buffer(std::max<std::size_t>(maxBytes, sizeof kMissing + 1));
@@ -98,6 +107,8 @@ public:
     }
 
     int ReadInt(std::string_view section, std::string_view key, int def) override {
+        if (const IniDocument *snapshot = Snapshot())
+            return ProfileIntValue(snapshot->Get(section, key).value_or(""), def);
         const std::string s(section), k(key);
         return static_cast<int>(GetPrivateProfileIntA(s.c_str(), k.c_str(), def, path_.c_str()));
     }
@@ -111,6 +122,15 @@ public:
             v = OneLine(value);
         pending_.push_back({OneLine(section), OneLine(key), std::move(v)});
         return single ? CommitBatch() : true;
+    }
+
+    void BeginReadPass() override {
+        ++readPasses_;
+    }
+
+    void EndReadPass() override {
+        if (readPasses_ > 0 && --readPasses_ == 0)
+            snapshot_.reset();
     }
 
     void BeginBatch() override {
@@ -128,6 +148,8 @@ public:
         pending_.clear();
         if (writes.empty())
             return true;
+        // What the pass read is stale once the file changes.
+        snapshot_.reset();
         // The batch lands on a copy of the file as it is at this moment, and the copy replaces
         // the file only if nobody wrote the file meanwhile (a plug-in's own keys): then it is
         // done again on the newer file, so their writes are kept as well as ours.
@@ -173,19 +195,151 @@ private:
         if (!copy.CloseHandle())
             return Outcome::Failed;
         const std::string temp = AnsiFromWide(copy.Path());
-        for (const PendingWrite &w : writes) {
-            if (!WriteTo(temp, w))
-                return Outcome::Failed;
-            if (delayMs_ != 0)
-                Sleep(delayMs_);
-        }
+        if (!WriteBySection(temp, writes))
+            return Outcome::Failed;
         // Out of the system's cache and onto the disk before it takes the file's place.
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp.c_str());
         if (ReadWhole(widePath_) != before)
             return Outcome::Changed;
-        if (!before && ReadWhole(copy.Path()).value_or("").empty())
-            return Outcome::Done; // only deletions from a missing file: nothing to write
+        // Values the file already holds, or deletions from a missing file: the system leaves
+        // the file alone then, and so does the batch (every start writes such a key).
+        const std::optional<std::string> after = ReadWhole(copy.Path());
+        if (before ? after == before : after.value_or("").empty())
+            return Outcome::Done;
         return copy.Commit() ? Outcome::Done : Outcome::Failed;
+    }
+
+    // The file read once for the reads of a pass; null outside one, or before the first read.
+    const IniDocument *Snapshot() {
+        if (readPasses_ == 0)
+            return nullptr;
+        if (!snapshot_)
+            snapshot_ = IniDocument::Parse(ReadWhole(widePath_).value_or(""));
+        return &*snapshot_;
+    }
+
+    // The writes of a batch, a section at a time: a section that takes several keys is read once
+    // with the profile functions, changed in memory as key-by-key writes would change it (a key
+    // keeps its place, a new one goes to the end, the first of equal names is the one written),
+    // and written back once, so the system rewrites the file once per section rather than once
+    // per key. A section with one write, a value with blanks at its ends, and every write under
+    // the test delay go key by key.
+    bool WriteBySection(const std::string &file, const std::vector<PendingWrite> &writes) {
+        std::vector<bool> done(writes.size(), false);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (done[i])
+                continue;
+            std::vector<std::size_t> group;
+            for (std::size_t j = i; j < writes.size(); ++j)
+                if (!done[j] && EqualsNoCase(writes[j].section, writes[i].section))
+                    group.push_back(j);
+            for (std::size_t j : group)
+                done[j] = true;
+            if (group.size() == 1 || delayMs_ != 0 || !SectionWritable(writes, group)) {
+                for (std::size_t j : group) {
+                    if (!WriteTo(file, writes[j]))
+                        return false;
+                    if (delayMs_ != 0)
+                        Sleep(delayMs_);
+                }
+                continue;
+            }
+            if (!WriteSection(file, writes, group))
+                return false;
+        }
+        return true;
+    }
+
+    // The section functions read a line back without the blanks around its value, which a
+    // key-by-key write keeps at the end: such a group goes key by key.
+    static bool SectionWritable(const std::vector<PendingWrite> &writes,
+                                const std::vector<std::size_t> &group) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        for (std::size_t j : group) {
+            const std::optional<std::string> &value = writes[j].value;
+            if (value && !value->empty() && (blank(value->front()) || blank(value->back())))
+                return false;
+        }
+        return true;
+    }
+
+    static bool WriteSection(const std::string &file, const std::vector<PendingWrite> &writes,
+                             const std::vector<std::size_t> &group) {
+        const std::string &section = writes[group.front()].section;
+        std::vector<char> buffer(32768);
+        DWORD n = 0;
+        for (;;) {
+            n = GetPrivateProfileSectionA(section.c_str(), buffer.data(),
+                                          static_cast<DWORD>(buffer.size()), file.c_str());
+            if (n + 2 < buffer.size())
+                break;
+            if (buffer.size() >= (1u << 24))
+                return false;
+            buffer.resize(buffer.size() * 2);
+        }
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < n && buffer[at] != '\0';) {
+            const std::string line(buffer.data() + at);
+            lines.push_back(line);
+            at += line.size() + 1;
+        }
+        const auto nameOf = [](const std::string &line) {
+            const std::size_t eq = line.find('=');
+            std::string name = line.substr(0, eq);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+                name.pop_back();
+            return name;
+        };
+        const int sections = SectionCount(file, section);
+        // A name that heads two sections: the section functions would change both.
+        if (sections > 1) {
+            for (std::size_t j : group)
+                if (!WriteTo(file, writes[j]))
+                    return false;
+            return true;
+        }
+        const bool existed = sections == 1;
+        for (std::size_t j : group) {
+            const PendingWrite &w = writes[j];
+            const auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string &line) {
+                return EqualsNoCase(nameOf(line), w.key);
+            });
+            if (!w.value) {
+                if (it != lines.end())
+                    lines.erase(it);
+                continue;
+            }
+            // Written as given: the system's own reading of the line trims it as its
+            // key-by-key write would.
+            const std::string &value = *w.value;
+            if (it != lines.end())
+                *it = nameOf(*it) + "=" + value;
+            else
+                lines.push_back(w.key + "=" + value);
+        }
+        // Deleting keys from a section that does not exist leaves the file alone.
+        if (!existed && lines.empty())
+            return true;
+        std::string block;
+        for (const std::string &line : lines)
+            block.append(line).push_back('\0');
+        block.push_back('\0');
+        return WritePrivateProfileSectionA(section.c_str(), block.data(), file.c_str()) != 0;
+    }
+
+    // How many sections of the file bear the name (any letter case).
+    static int SectionCount(const std::string &file, const std::string &section) {
+        std::vector<char> names(65536);
+        const DWORD n = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()),
+                                                       file.c_str());
+        int count = 0;
+        for (std::size_t at = 0; at < n && names[at] != '\0';) {
+            const std::string name(names.data() + at);
+            if (EqualsNoCase(name, section))
+                ++count;
+            at += name.size() + 1;
+        }
+        return count;
     }
 
     std::string path_;
@@ -193,6 +347,8 @@ private:
     DWORD delayMs_;
     int depth_ = 0;
     std::vector<PendingWrite> pending_;
+    int readPasses_ = 0;
+    std::optional<IniDocument> snapshot_;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,41 @@ TEST_F(ProfileFileWin32Test, BatchReplacesTheFileOnlyAtCommit) {
     EXPECT_TRUE(ini->Write("Velmor", "single", "5"));
     EXPECT_EQ(ini->ReadInt("Velmor", "single", 0), 5);
     EXPECT_FALSE(ini->CommitBatch()) << "commit without a batch";
+}
+
+// A batch that changes no byte leaves the file itself alone, as the system functions do: its
+// write time stays; one that changes a value replaces it.
+TEST_F(ProfileFileWin32Test, ABatchThatChangesNothingLeavesTheFileAlone) {
+    WriteBytes(path, "[Velmor]\r\nutf8=1\r\nvolume=200\r\n");
+    const auto writeTime = [this] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+        return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    };
+    {
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const FILETIME old{0, 0x01C00000}; // early 1990s
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+        CloseHandle(file);
+    }
+    const unsigned long long old = writeTime();
+    const auto ini = MakeProfileFileWin32(path);
+    EXPECT_TRUE(ini->Write("Velmor", "utf8", "1"));
+    ini->BeginBatch();
+    EXPECT_TRUE(ini->Write("Velmor", "volume", "200"));
+    EXPECT_TRUE(ini->Write("Velmor", "missing", nullptr));
+    EXPECT_TRUE(ini->Write("Other", "missing", nullptr));
+    EXPECT_TRUE(ini->CommitBatch());
+    EXPECT_EQ(writeTime(), old);
+    EXPECT_TRUE(TemporariesBeside(path).empty());
+    EXPECT_EQ(ReadBytes(path), "[Velmor]\r\nutf8=1\r\nvolume=200\r\n");
+
+    EXPECT_TRUE(ini->Write("Velmor", "volume", "201"));
+    EXPECT_NE(writeTime(), old);
+    EXPECT_EQ(ini->ReadInt("Velmor", "volume", 0), 201);
 }
 
 TEST_F(ProfileFileWin32Test, FilesNamedLikeTemporariesAreNeitherReadNorTouched) {
@@ -261,6 +297,83 @@ TEST_F(ProfileFileWin32Test, KilledSaveLeavesTheOldFile) {
     EXPECT_EQ(ini->Read("Velmor", "k199", 10), "new");
     EXPECT_EQ(ini->Read("Plugin", "x", 10), "1");
     DeleteFileA(temporaries[0].c_str());
+}
+
+TEST_F(ProfileFileWin32Test, AReadPassAnswersAsTheSystemFunctionsDo) {
+    const auto ini = MakeProfileFileWin32(path);
+    for (const testing::ProfileIntCase &c : testing::kProfileIntCases) {
+        WriteBytes(path, "[Velmor]\r\nk=" + std::string(c.value) + "\r\ne=\r\n");
+        const ReadPass pass(*ini);
+        EXPECT_EQ(ini->ReadInt("velmor", "K", 99), c.expected) << c.value;
+        EXPECT_EQ(ini->ReadInt("Velmor", "e", 7), 7);
+        EXPECT_EQ(ini->ReadInt("Velmor", "none", -4), -4);
+    }
+    for (const testing::ProfileLookupCase &c : testing::kProfileLookupCases) {
+        WriteBytes(path, c.file);
+        const std::optional<std::string> system = ini->Read(c.section, c.key, 2048);
+        const ReadPass pass(*ini);
+        EXPECT_EQ(ini->Read(c.section, c.key, 2048), system) << c.what;
+        EXPECT_EQ(ini->Read(c.section, c.key, 3), ini->Read(c.section, c.key, 3)) << c.what;
+    }
+    // The pass reads the file once; what this object writes meanwhile is read back after it lands.
+    WriteBytes(path, "[Velmor]\r\na=1\r\n");
+    const ReadPass pass(*ini);
+    EXPECT_EQ(ini->Read("Velmor", "a", 10), "1");
+    ini->BeginBatch();
+    EXPECT_TRUE(ini->Write("Velmor", "a", "2"));
+    EXPECT_EQ(ini->Read("Velmor", "a", 10), "1") << "a batch lands at commit";
+    ASSERT_TRUE(ini->CommitBatch());
+    EXPECT_EQ(ini->Read("Velmor", "a", 10), "2");
+    EXPECT_TRUE(ini->Write("Velmor", "b", "3"));
+    EXPECT_EQ(ini->ReadInt("Velmor", "b", 0), 3);
+}
+
+TEST_F(ProfileFileWin32Test, ABatchWritesTheBytesKeyByKeyWritesWould) {
+    struct Write {
+        const char *section;
+        const char *key;
+        const char *value; // null deletes
+    };
+    // Replacing, adding, deleting (present and missing), a new section, sections interleaved,
+    // names in other letter case, values with blanks and quotes, a key without a value.
+    static constexpr Write kWrites[] = {
+        {"Velmor", "a", "9"},         {"Velmor", "new", "v"},     {"velmor", "FLAG", nullptr},
+        {"Added", "k", " sp "},       {"Velmor", "missing", nullptr}, {"Added", "q", "\"x\""},
+        {"out_mixer", "x", "3"},      {"Velmor", "A", "10"},      {"Velmor", "empty", ""},
+        {"Gone", "nothing", nullptr}, {"Added", "k", "again"},    {"Velmor", "dup", "first"},
+    };
+    // Blanks at the ends of a value: the system keeps the trailing ones of a key-by-key write.
+    static constexpr Write kBlankWrites[] = {
+        {"Velmor", "a", "1"}, {"Velmor", "tail", "end  "}, {"Velmor", "lead", "  x"},
+        {"Velmor", "b", "2"},
+    };
+    static constexpr const char *kFiles[] = {
+        "",
+        "[VelmorReg]\r\nNeedReg=0\r\n",
+        "; comment\r\n\r\n[Velmor]\r\n  a = 1 \r\nflag\r\ndup=1\r\nDUP=2\r\n\r\n[out_mixer]\r\nx=2\r\n\r\n",
+        "[Velmor]\na=1\n[Other]\nb=2",
+        "[velmor]\r\nutf8=1\r\nvolume=200\r\nskin=\xD0\x98\r\n[VelmorReg]\r\nNeedReg=0\r\n[out_mixer]\r\n"
+        "gapless=1\r\n[Velmor]\r\nlater=1\r\n",
+    };
+    const std::string reference = path + ".reference";
+    for (const std::span<const Write> writes : {std::span<const Write>(kWrites), std::span<const Write>(kBlankWrites)}) {
+        for (const char *file : kFiles) {
+            SCOPED_TRACE(file);
+            WriteBytes(reference, file);
+            for (const Write &w : writes)
+                WritePrivateProfileStringA(w.section, w.key, w.value, reference.c_str());
+            WritePrivateProfileStringA(nullptr, nullptr, nullptr, reference.c_str());
+
+            WriteBytes(path, file);
+            const auto ini = MakeProfileFileWin32(path);
+            ini->BeginBatch();
+            for (const Write &w : writes)
+                EXPECT_TRUE(ini->Write(w.section, w.key, w.value));
+            ASSERT_TRUE(ini->CommitBatch());
+            EXPECT_EQ(ReadBytes(path), ReadBytes(reference));
+        }
+    }
+    DeleteFileA(reference.c_str());
 }
 
 } // namespace

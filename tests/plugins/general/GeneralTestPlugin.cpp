@@ -6,7 +6,9 @@
 // "swallowtitle" sends 297 and answers it itself).
 // "drop:<path>|<path>" drops files on the main window as the shell does.
 // "subclass=0" leaves the window alone, "subclass_first=1" subclasses before init can fail,
-// "keep_subclass=1" stays subclassed after quit.
+// "keep_subclass=1" stays subclassed after quit. Every WM_COMMAND is logged ("command <id>
+// <code>", and the player's own numbers in WM_SYSCOMMAND "syscommand <id>"); "swallow_commands=1"
+// keeps them from the player.
 // Variants: VELMOR_TEST_BAD_VERSION, VELMOR_TEST_NULL_RECORD, VELMOR_TEST_NO_EXPORT.
 #include "TestPlugin.h"
 #include "velmor/Velmor.h"
@@ -50,6 +52,11 @@ LRESULT ProbeLoaded(const std::string &name) {
 LRESULT ProbeSubclassing(const std::string &) {
     return gSubclassed &&
            GetWindowLongPtrW(gSubclassed, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Subclass);
+}
+
+// 1 while the player's UI thread sees the virtual key (a decimal number) held.
+LRESULT ProbeKeyState(const std::string &key) {
+    return (GetKeyState(std::atoi(key.c_str())) & 0x8000) != 0 ? 1 : 0;
 }
 
 // Code 1100 with a record {wide path, wide title, length} of this process, sent from the
@@ -252,6 +259,7 @@ constexpr Probe kProbes[] = {
     {"ping", ProbePing},
     {"loaded", ProbeLoaded},
     {"subclassing", ProbeSubclassing},
+    {"keystate", ProbeKeyState},
     {"addrecord", ProbeAddRecord},
     {"addrecord_thread", ProbeAddRecordFromThread},
     {"formattitle", ProbeFormatTitle},
@@ -294,6 +302,17 @@ LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             Log("answered %ld %s", static_cast<long>(lParam), answer.c_str());
             return std::atol(answer.c_str());
         }
+    } else if (message == WM_COMMAND) {
+        Log("command %u %u", static_cast<unsigned>(LOWORD(wParam)),
+            static_cast<unsigned>(HIWORD(wParam)));
+        // Tests of the key bindings see the commands without their effects.
+        if (ControlInt("swallow_commands", 0) != 0)
+            return 0;
+    } else if (message == WM_SYSCOMMAND && wParam < 0xF000) {
+        // An accelerator whose command is also an item of the window menu arrives this way.
+        Log("syscommand %u", static_cast<unsigned>(LOWORD(wParam)));
+        if (ControlInt("swallow_commands", 0) != 0)
+            return 0;
     } else if (message == WM_COPYDATA) {
         const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
         if (data)

@@ -350,7 +350,8 @@ void Process::Reset() {
 
 Process Process::Start(const PlayerFolder &folder, const StartOptions &options) {
     std::vector<std::pair<std::wstring, std::wstring>> env = options.env;
-    env.emplace_back(L"VELMOR_TEST_DIALOGS", folder.DialogLog());
+    if (!options.realDialogs)
+        env.emplace_back(L"VELMOR_TEST_DIALOGS", folder.DialogLog());
     if (!options.answers.empty())
         env.emplace_back(L"VELMOR_TEST_ANSWERS", options.answers);
     const std::vector<wchar_t> block = EnvironmentBlock(env);

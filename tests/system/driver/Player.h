@@ -105,6 +105,8 @@ struct StartOptions {
     std::wstring answers;
     // Further environment variables (name, value) set for the child only.
     std::vector<std::pair<std::wstring, std::wstring>> env;
+    // The program's real dialogs instead of the dialog log (a test that drives them itself).
+    bool realDialogs = false;
 };
 
 // A started or opened process. Move-only; a process still running when its object dies is
