@@ -161,7 +161,10 @@ RenderResult RenderMain(const SkinBitmapSet &skin, const MainLook &look, int sca
         MainTitleButtons(to, skin, true, look.pressedTitleButton);
         if (look.time)
             ShadeTime(to, skin, *look.time);
-        ShadePosition(to, skin, look.position);
+        // As in normal mode, nothing of the position bar is drawn while nothing plays: the
+        // title bar's own picture shows there.
+        if (look.position)
+            ShadePosition(to, skin, look.position);
     } else {
         MainBackground(to, skin);
         PlayStatusMark(to, skin, look.play, look.noSync);

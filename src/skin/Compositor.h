@@ -76,7 +76,7 @@ struct MainLook {
     bool equalizerOpen = false;
     bool playlistOpen = false;
     MainToggle pressedToggle = MainToggle::None;
-    std::optional<int> position; // 0-255; nullopt: knob and bar not drawn (normal mode)
+    std::optional<int> position; // 0-255; nullopt: knob and bar not drawn (either mode)
     bool positionPressed = false;
     int pressedTransport = -1; // 0 previous ... 4 next
     bool ejectPressed = false;

@@ -130,6 +130,8 @@ HWND ShownMenu() {
 // main window shown and in front so the keyboard reaches it.
 class CommandsTest : public SystemTest {
 protected:
+    CommandsTest() { DrivesDesktop(); }
+
     void SetUp() override {
         SystemTest::SetUp();
         if (HasFatalFailure())

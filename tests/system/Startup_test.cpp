@@ -35,9 +35,10 @@ TEST_F(DefaultClass, MainWindowHasTheGivenStylesAndIcon) {
     HWND w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
 
-    // A caption with the system menu and the minimise box only; not resizable, not shown.
+    // A caption with the system menu and the minimise box only; not resizable. (The skinned
+    // window shows itself by its show timer, so the visible bit is not looked at.)
     constexpr LONG kShapeBits = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
-                                WS_THICKFRAME | WS_POPUP | WS_CHILD | WS_VISIBLE;
+                                WS_THICKFRAME | WS_POPUP | WS_CHILD;
     EXPECT_EQ(GetWindowLongW(w, GWL_STYLE) & kShapeBits,
               static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
     EXPECT_NE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);

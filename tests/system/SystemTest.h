@@ -42,6 +42,9 @@ protected:
             RemoveTree(folder_->Dir());
     }
 
+    // The suites of real input and screenshots: their players show active.
+    void DrivesDesktop() { drivesDesktop_ = true; }
+
     const PlayerFolder &Folder() const { return *folder_; }
     const std::wstring &ClassName() const { return className_; }
     std::wstring ClassArg() const {
@@ -51,6 +54,7 @@ protected:
     // Starts the folder's player with the test's class and /NOREG in front of args.
     Process Start(const std::wstring &args, StartOptions options = {}) const {
         options.args = ClassArg() + L"/NOREG " + args;
+        options.activate = options.activate || drivesDesktop_;
         return Process::Start(*folder_, options);
     }
 
@@ -83,6 +87,7 @@ protected:
 private:
     inline static int serial_ = 0;
     bool defaultClass_;
+    bool drivesDesktop_ = false;
     std::wstring tag_;
     std::wstring className_;
     std::optional<PlayerFolder> folder_;

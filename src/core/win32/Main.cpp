@@ -9,6 +9,7 @@
 #include "core/win32/InstanceProbe.h"
 #include "core/win32/Maintenance.h"
 #include "core/win32/UiThread.h"
+#include "core/win32/WindowsStartup.h"
 #include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
 #include "platform/win32/DialogsWin32.h"
@@ -142,6 +143,7 @@ int Run(HINSTANCE instance, int showCommand) {
     DerivePaths(app, pathsIni, parsed.overrides);
     InstallHostParts(app);
     InstallSkinPart(app);
+    InstallWindowsPart(app);
     InstallAudioPart(app);
     // A running player of this class takes the entries over.
     if (!(app.options.registerFlags & kRegSetupNow)) {

@@ -167,7 +167,29 @@ bool MainWindow::Create() {
 bool MainWindow::CreateOtherWindows() {
     if (!hwnd_ || !RegisterOtherClasses(app_.instance))
         return false;
-    // The skinned main window (title, menus, tool-tips, timers) is finished here later.
+    // The skinned main window is finished first: its face over the loaded skin, tool tips and
+    // timers; it is shown by its own timer (ScheduleMainWindowShow).
+    view_ = std::make_unique<ui::MainWindowView>(ui::MainViewContext{
+        hwnd_, app_.instance, player_, *app_.config,
+        [&app = app_]() -> SkinRuntime * { return app.skin ? app.skin->Runtime() : nullptr; },
+        [&app = app_](int id) { return app.String(id); },
+        [&app = app_](ui::MainMenuKind menu, POINT screen, std::span<const ui::MenuMark> marks) {
+            if (app.frontEnd)
+                app.frontEnd->ShowMenu(menu, screen, marks);
+        },
+        [this](bool shift) {
+            if (app_.frontEnd)
+                app_.frontEnd->Minimize(shift);
+            else
+                ShowWindow(hwnd_, SW_MINIMIZE);
+        }});
+    // The front end's commands change the settings; the window places and draws itself.
+    if (app_.frontEnd)
+        app_.frontEnd->SetSettingListener([this](Key key) {
+            if (view_)
+                view_->SettingChanged(key);
+        });
+    view_->Start();
     const std::u16string eqTitle = app_.String(kEqualizerTitleString);
     equalizer_ =
         CreateWindowExW(0, L"Velmor EQ", WPtr(eqTitle), WS_POPUP, app_.config->Int(Key::eq_wx),
@@ -213,10 +235,18 @@ LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
     }
     const auto row = std::find_if(std::begin(kMessages), std::end(kMessages),
                                   [message](const MessageRow &r) { return r.message == message; });
-    if (row == std::end(kMessages))
-        return DefWindowProcW(hwnd, message, wParam, lParam);
     try {
-        return row->handler(*self, wParam, lParam);
+        LRESULT result = 0;
+        if (self->view_ && self->view_->HandleMessage(message, wParam, lParam, result))
+            return result;
+        if (row == std::end(kMessages))
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        result = row->handler(*self, wParam, lParam);
+        // A command or a message-interface code may have changed what the window shows.
+        if (self->view_ &&
+            (message == WM_COMMAND || message == WM_USER || message == WM_COPYDATA))
+            self->view_->RefreshSettings();
+        return result;
     } catch (...) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
@@ -242,6 +272,8 @@ LRESULT MainWindow::OnCommand(MainWindow &self, WPARAM wParam, LPARAM lParam) {
     // The skin belongs to the windows, not to the player.
     if (LOWORD(wParam) == kCommandReloadSkin) {
         self.app_.parts.skin->Reload();
+        if (self.view_)
+            self.view_->SkinReloaded();
         return 0;
     }
     if (self.player_.Command(LOWORD(wParam)))
@@ -309,6 +341,8 @@ LRESULT MainWindow::OnDestroy(MainWindow &self, WPARAM, LPARAM) {
         PostQuitMessage(0);
     }
     self.app_.routing.SetOwnWindow(MessageRouting::kMain, nullptr);
+    // The face goes with its window (its drawing stopped in the shutdown above).
+    self.view_.reset();
     // The hook belongs to this thread: removed here, not wherever the object ends.
     self.senders_.reset();
     return 0;

@@ -7,6 +7,7 @@
 #include "ipc/win32/MessageWindowWin32.h"
 #include "ipc/win32/PointerCheckWin32.h"
 #include "player/PlayerObserver.h"
+#include "ui/win32/MainWindowView.h"
 
 #include <windows.h>
 
@@ -35,6 +36,8 @@ public:
     HWND Handle() const { return hwnd_; }
     HWND Equalizer() const { return equalizer_; }
     HWND PlaylistEditor() const { return playlist_; }
+    // The skinned face of the window, from CreateOtherWindows until the window is destroyed.
+    ui::MainWindowView *View() { return view_.get(); }
     MessageState &State() { return state_; }
     // What the message codes reach: the player, through the message interface.
     MessageHost &Codes() { return host_; }
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<MessageWindowWin32> port_;
     // Tells the codes whether a message came from this thread (pointer arguments).
     std::unique_ptr<SenderTracker> senders_;
+    std::unique_ptr<ui::MainWindowView> view_;
     HWND equalizer_ = nullptr;
     HWND playlist_ = nullptr;
     bool initialised_ = false;

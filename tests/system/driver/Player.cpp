@@ -298,7 +298,7 @@ std::vector<std::string> PlayerFolder::DialogLines() const {
 
 // --- Processes ----------------------------------------------------------------------------------
 
-Process Process::Launch(const std::wstring &exe, const std::wstring &args,
+Process Process::Launch(const std::wstring &exe, const std::wstring &args, int showCommand,
                         const std::wstring &workDir, const std::vector<wchar_t> *environment) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!args.empty())
@@ -308,6 +308,10 @@ Process Process::Launch(const std::wstring &exe, const std::wstring &args,
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (showCommand >= 0) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(showCommand);
+    }
     PROCESS_INFORMATION info{};
     const BOOL started = CreateProcessW(
         exe.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
@@ -355,13 +359,13 @@ Process Process::Start(const PlayerFolder &folder, const StartOptions &options) 
     if (!options.answers.empty())
         env.emplace_back(L"VELMOR_TEST_ANSWERS", options.answers);
     const std::vector<wchar_t> block = EnvironmentBlock(env);
-    return Launch(folder.Exe(), options.args,
+    return Launch(folder.Exe(), options.args, options.activate ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE,
                   options.workDir.empty() ? folder.Dir() : options.workDir, &block);
 }
 
 Process Process::StartProgram(const std::wstring &exe, const std::wstring &args,
                               const std::wstring &workDir) {
-    return Launch(exe, args, workDir, nullptr);
+    return Launch(exe, args, -1, workDir, nullptr);
 }
 
 Process Process::Open(DWORD pid) {

@@ -107,6 +107,10 @@ struct StartOptions {
     std::vector<std::pair<std::wstring, std::wstring>> env;
     // The program's real dialogs instead of the dialog log (a test that drives them itself).
     bool realDialogs = false;
+    // The main window shows active, taking the foreground (the suites of real input). Otherwise
+    // it shows minimized without activation, so a player of a parallel suite never takes the
+    // keys, the wheel or the place under the pointer from a suite that drives the desktop.
+    bool activate = false;
 };
 
 // A started or opened process. Move-only; a process still running when its object dies is
@@ -139,7 +143,8 @@ public:
     void Detach();
 
 private:
-    static Process Launch(const std::wstring &exe, const std::wstring &args,
+    // showCommand: the window show command the process is given; negative: none.
+    static Process Launch(const std::wstring &exe, const std::wstring &args, int showCommand,
                           const std::wstring &workDir, const std::vector<wchar_t> *environment);
     void Reset();
 
