@@ -7,22 +7,28 @@
 
 #include "playback/Rounding.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace velmor {
 namespace {
 
 typedef double V2 __attribute__((vector_size(16)));
-typedef float F2 __attribute__((vector_size(8)));
 typedef long long M2 __attribute__((vector_size(16)));
 
 constexpr double kTiny = 1e-30; // keeps the history out of denormal numbers
 constexpr double kLimit = 0.93;
+
+#define VELMOR_INLINE __attribute__((always_inline))
 
 V2 Splat(double v) {
     return V2{v, v};
@@ -36,6 +42,47 @@ V2 Select(M2 mask, V2 a, V2 b) {
 V2 Abs(V2 v) {
     return reinterpret_cast<V2>(reinterpret_cast<M2>(v) &
                                 M2{0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL});
+}
+
+// The float conversions of two lanes. Written with the SSE2 conversions where there are any:
+// a two-float vector has no register of its own on i686 and would go through memory.
+#if defined(__SSE2__)
+VELMOR_INLINE inline V2 RoundToFloat(V2 v) {
+    return reinterpret_cast<V2>(_mm_cvtps_pd(_mm_cvtpd_ps(reinterpret_cast<__m128d>(v))));
+}
+VELMOR_INLINE inline V2 LoadFloats(const float *p, bool two) {
+    const __m128 f = two ? _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)))
+                         : _mm_load_ss(p);
+    return reinterpret_cast<V2>(_mm_cvtps_pd(f));
+}
+VELMOR_INLINE inline void StoreFloats(float *p, bool two, V2 v) {
+    const __m128 f = _mm_cvtpd_ps(reinterpret_cast<__m128d>(v));
+    if (two)
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_castps_si128(f));
+    else
+        _mm_store_ss(p, f);
+}
+#else
+typedef float F2 __attribute__((vector_size(8)));
+inline V2 RoundToFloat(V2 v) {
+    return __builtin_convertvector(__builtin_convertvector(v, F2), V2);
+}
+inline V2 LoadFloats(const float *p, bool two) {
+    return V2{p[0], two ? p[1] : 0.0f};
+}
+inline void StoreFloats(float *p, bool two, V2 v) {
+    p[0] = static_cast<float>(v[0]);
+    if (two)
+        p[1] = static_cast<float>(v[1]);
+}
+#endif
+
+// f(s) for s = B - 1 down to 0, unrolled: each stage's state then has a fixed place.
+template <int B, typename F> VELMOR_INLINE inline void StagesDown(F &&f) {
+    [&]<int... S>(std::integer_sequence<int, S...>) VELMOR_INLINE {
+        (f(std::integral_constant<int, B - 1 - S>{}), ...);
+    }
+    (std::make_integer_sequence<int, B>{});
 }
 
 struct Stage {
@@ -101,37 +148,33 @@ public:
         Stage st[B > 0 ? B : 1];
         for (int s = 0; s < B; ++s)
             st[s] = stage_[s];
-        F2 carry[B + 1] = {};
+        // Each stage's output rounded to float, as it would be stored between the bands.
+        V2 carry[B + 1] = {};
         V2 envelope = envelope_;
         const V2 release = release_;
         const bool two = b_ != nullptr;
-        const auto load = [&](int i) {
-            const float *p = in + static_cast<std::size_t>(i) * stride + channel;
-            return F2{p[0], two ? p[1] : 0.0f};
+        const auto load = [&](int i) VELMOR_INLINE {
+            return LoadFloats(in + static_cast<std::size_t>(i) * stride + channel, two);
         };
-        const auto store = [&](int i, F2 v) {
-            float *p = out + static_cast<std::size_t>(i) * stride + channel;
-            p[0] = v[0];
-            if (two)
-                p[1] = v[1];
+        const auto store = [&](int i, V2 v) VELMOR_INLINE {
+            StoreFloats(out + static_cast<std::size_t>(i) * stride + channel, two, v);
         };
-        const auto limit = [&](int i) {
-            const V2 x = B == 0 ? __builtin_convertvector(load(i), V2)
-                                : __builtin_convertvector(carry[B], V2);
+        const auto limit = [&](int i) VELMOR_INLINE {
+            const V2 x = B == 0 ? load(i) : carry[B];
             const V2 ax = Abs(x);
             const V2 peak = Select(envelope > ax, envelope, ax);
             const V2 limited = x / peak * Splat(kLimit);
             const V2 y = Select(peak > Splat(kLimit), limited, x);
             envelope = peak * release + Splat(kTiny);
-            store(i, __builtin_convertvector(y, F2));
+            store(i, y);
         };
         // One section on sample i; prev/older hold the last and the second-last (x, y). The new
         // pair replaces older, so callers alternate the roles instead of moving the history.
-        const auto section = [&](int s, int i, V2 &xOlder, V2 &yPrev, V2 &yOlder) {
-            const V2 x = __builtin_convertvector(s == 0 ? load(i) : carry[s], V2);
+        const auto section = [&](int s, int i, V2 &xOlder, V2 &yPrev, V2 &yOlder) VELMOR_INLINE {
+            const V2 x = s == 0 ? load(i) : carry[s];
             const V2 y =
                 st[s].t * (x - xOlder) + st[s].c1 * yPrev + st[s].c2 * yOlder + Splat(kTiny);
-            carry[s + 1] = __builtin_convertvector(x + y, F2);
+            carry[s + 1] = RoundToFloat(x + y);
             xOlder = x;
             yOlder = y;
         };
@@ -158,11 +201,11 @@ public:
         // swapped, which leaves the history where it started.
         for (; n + 1 < count; n += 2) {
             limit(n - B);
-            for (int s = B - 1; s >= 0; --s)
-                section(s, n - s, st[s].x2, st[s].y1, st[s].y2);
+            StagesDown<B>([&](auto s)
+                              VELMOR_INLINE { section(s, n - s, st[s].x2, st[s].y1, st[s].y2); });
             limit(n + 1 - B);
-            for (int s = B - 1; s >= 0; --s)
-                section(s, n + 1 - s, st[s].x1, st[s].y2, st[s].y1);
+            StagesDown<B>(
+                [&](auto s) VELMOR_INLINE { section(s, n + 1 - s, st[s].x1, st[s].y2, st[s].y1); });
         }
         for (; n < steps; ++n)
             step(n, n >= count);
@@ -359,17 +402,31 @@ bool EqualizerFilter::Process(std::uint8_t *samples, int sampleCount, int bitsPe
     return true;
 }
 
+// The conversions run four or two values at a time where SSE2 is there, each lane doing the
+// scalar loop's operations in its order; the scalar loop takes the rest.
 void PcmToFloat(const std::uint8_t *samples, std::size_t count, int bitsPerSample, float scale,
                 float *out) {
+    std::size_t i = 0;
     if (bitsPerSample == 16) {
-        for (std::size_t i = 0; i < count; ++i) {
+#if defined(__SSE2__)
+        const __m128 divisor = _mm_set1_ps(32768.0f), factor = _mm_set1_ps(scale);
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(samples + 2 * i));
+            const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+            const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(low), divisor), factor));
+            _mm_storeu_ps(out + i + 4,
+                          _mm_mul_ps(_mm_div_ps(_mm_cvtepi32_ps(high), divisor), factor));
+        }
+#endif
+        for (; i < count; ++i) {
             std::int16_t s;
             std::memcpy(&s, samples + 2 * i, 2);
             out[i] = static_cast<float>(s) / 32768.0f * scale;
         }
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
         const std::uint8_t *p = samples + 3 * i;
         const std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[2]) << 24 |
                                                          static_cast<std::uint32_t>(p[1]) << 16 |
@@ -378,9 +435,34 @@ void PcmToFloat(const std::uint8_t *samples, std::size_t count, int bitsPerSampl
     }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Four floats to 16-bit values in 32-bit lanes, as FloatToPcm's scalar loop. The bound goes
+// first in max and min, so a lane that is not a number passes through as std::clamp lets it.
+VELMOR_INLINE inline __m128i FloatsTo16(const float *in) {
+    const __m128 x = _mm_loadu_ps(in);
+    __m128 v = _mm_sub_ps(_mm_mul_ps(x, _mm_set1_ps(32767.0f)), _mm_set1_ps(0.5f));
+    v = _mm_min_ps(_mm_set1_ps(65536.0f), _mm_max_ps(_mm_set1_ps(-65536.0f), v));
+    const __m128 shift = _mm_set1_ps(12582912.0f); // NearestEven's
+    v = _mm_sub_ps(_mm_add_ps(v, shift), shift);
+    v = _mm_min_ps(_mm_set1_ps(32767.0f), _mm_max_ps(_mm_set1_ps(-32768.0f), v));
+    // The low 16 bits sign-extended, as the scalar narrowing keeps them.
+    return _mm_srai_epi32(_mm_slli_epi32(_mm_cvttps_epi32(v), 16), 16);
+}
+#endif
+
+} // namespace
+
 void FloatToPcm(const float *in, std::size_t count, int bitsPerSample, std::uint8_t *samples) {
+    std::size_t i = 0;
     if (bitsPerSample == 16) {
-        for (std::size_t i = 0; i < count; ++i) {
+#if defined(__SSE2__)
+        for (; i + 8 <= count; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(samples + 2 * i),
+                             _mm_packs_epi32(FloatsTo16(in + i), FloatsTo16(in + i + 4)));
+#endif
+        for (; i < count; ++i) {
             // Limited before the rounding, which holds only for small values; anything beyond
             // ends at the same bound either way.
             const float scaled = std::clamp(in[i] * 32767.0f - 0.5f, -65536.0f, 65536.0f);
@@ -390,16 +472,26 @@ void FloatToPcm(const float *in, std::size_t count, int bitsPerSample, std::uint
         }
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const double a = static_cast<double>(in[i]) * 2147483648.0;
-        const double limited =
-            (std::fabs(a + 2147483648.0) - 1.0 - std::fabs(a - 2147483647.0)) / 2.0;
-        const std::int32_t v = static_cast<std::int32_t>(limited);
-        std::uint8_t *p = samples + 3 * i;
+    const auto put = [samples](std::size_t at, std::int32_t v) {
+        std::uint8_t *p = samples + 3 * at;
         p[0] = static_cast<std::uint8_t>(v >> 8);
         p[1] = static_cast<std::uint8_t>(v >> 16);
         p[2] = static_cast<std::uint8_t>(v >> 24);
+    };
+    // a = x 2^31 limited to the 32-bit range without branches, two at a time; |.| by the sign
+    // bit, never the x87 instruction a scalar fabs becomes on i686.
+    const auto limit = [](V2 x) {
+        const V2 a = x * Splat(2147483648.0);
+        return (Abs(a + Splat(2147483648.0)) - Splat(1.0) - Abs(a - Splat(2147483647.0))) /
+               Splat(2.0);
+    };
+    for (; i + 2 <= count; i += 2) {
+        const V2 limited = limit(LoadFloats(in + i, true));
+        put(i, static_cast<std::int32_t>(limited[0]));
+        put(i + 1, static_cast<std::int32_t>(limited[1]));
     }
+    if (i < count)
+        put(i, static_cast<std::int32_t>(limit(LoadFloats(in + i, false))[0]));
 }
 
 } // namespace velmor

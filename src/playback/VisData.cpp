@@ -52,7 +52,7 @@ std::optional<RingHit> FindNearest(const std::vector<std::int32_t> &stamps, int 
     return best;
 }
 
-VisData::VisData() : accLeft_(kVisFftSize), accRight_(kVisFftSize) {}
+VisData::VisData() = default;
 
 void VisData::Open(std::int32_t maxLatencyMs, std::int32_t sampleRateHz) {
     const int capacity = VisRingCapacity(maxLatencyMs, sampleRateHz);
@@ -66,15 +66,19 @@ void VisData::Open(std::int32_t maxLatencyMs, std::int32_t sampleRateHz) {
         MutexLock guard(analyzerLock_);
         analyzerStamps_.assign(capacity, kNoStamp);
         analyzerEntries_.assign(capacity, AnalyzerEntry{});
+        // Every block after the first yields two frames or more, so a frame's window is in the
+        // last capacity / 2 + 2 blocks.
         try {
-            spectrumSums_.assign(std::size_t(capacity) * kVisFftSize, 0.0f);
+            blocks_.resize(std::size_t(capacity) / 2 + 3);
+            spectraAtOnce_ = false;
         } catch (const std::bad_alloc &) {
-            // The spectra are then made as the frames are stored.
-            spectrumSums_.clear();
+            blocks_.resize(2);
+            spectraAtOnce_ = true;
         }
         analyzerWrite_ = analyzerFound_ = 0;
-        rate_ = rate;
+        frameStep_ = static_cast<std::int32_t>(std::lrint(256.0 * 1000 / rate));
         accFill_ = 0;
+        nextBlock_ = 0;
     }
     MutexLock guard(levelLock_);
     levelStamps_.assign(capacity, kNoStamp);
@@ -97,10 +101,11 @@ void VisData::Close() {
         MutexLock guard(analyzerLock_);
         analyzerStamps_.clear();
         analyzerEntries_.clear();
-        spectrumSums_.clear();
-        spectrumSums_.shrink_to_fit();
+        blocks_.clear();
+        blocks_.shrink_to_fit();
         analyzerWrite_ = analyzerFound_ = 0;
         accFill_ = 0;
+        nextBlock_ = 0;
     }
     MutexLock guard(levelLock_);
     levelStamps_.clear();
@@ -183,32 +188,36 @@ void VisData::AnalyzerAddPcm(const void *samples, int channels, int bitsPerSampl
     MutexLock guard(analyzerLock_);
     if (analyzerStamps_.empty())
         return;
-    std::int32_t t = timestampMs;
-    const std::int32_t step = static_cast<std::int32_t>(std::lrint(256.0 * 1000 / rate_));
-    for (int i = 0; i < kVisPoints; ++i) {
-        const std::size_t at = std::size_t(i) * channels;
-        accLeft_[accFill_] = SampleToFloat(pcm, at, bitsPerSample);
-        accRight_[accFill_] = SampleToFloat(pcm, at + (channels > 1 ? 1 : 0), bitsPerSample);
-        if (++accFill_ < kVisFftSize)
-            continue;
-        const int entry = analyzerWrite_;
-        if (spectrumSums_.empty()) {
-            AnalyzerSpectrum(accLeft_.data(), accRight_.data(), scale, frame);
-            StoreAnalyzerLocked(frame, t, kind);
-        } else {
-            float *sums = spectrumSums_.data() + std::size_t(entry) * kVisFftSize;
-            for (int k = 0; k < kVisFftSize; ++k)
-                sums[k] = accLeft_[k] + accRight_[k];
-            StoreAnalyzerLocked(frame, t, kind);
-            analyzerEntries_[entry].spectrumPending = true;
-            analyzerEntries_[entry].scale = scale;
-        }
-        // Half the window overlaps the next frame.
-        std::copy(accLeft_.begin() + 256, accLeft_.end(), accLeft_.begin());
-        std::copy(accRight_.begin() + 256, accRight_.end(), accRight_.begin());
-        accFill_ = 256;
-        t += step;
+    // The block is kept as it came; the windows are read from it when their frames are picked.
+    const std::uint64_t sequence = nextBlock_++;
+    PcmBlock &block = blocks_[sequence % blocks_.size()];
+    const int bytes = BytesPerSample(bitsPerSample);
+    block.channels = static_cast<std::uint8_t>(std::min(channels, 2));
+    block.bitsPerSample = static_cast<std::uint8_t>(bitsPerSample);
+    if (channels <= 2) {
+        std::memcpy(block.data, pcm, std::size_t(kVisPoints) * channels * bytes);
+    } else {
+        for (int i = 0; i < kVisPoints; ++i)
+            std::memcpy(block.data + std::size_t(i) * 2 * bytes,
+                        pcm + std::size_t(i) * channels * bytes, std::size_t(2) * bytes);
     }
+    // A window is complete where the fill reaches 512, then every 256 samples (half of each
+    // window overlaps the next).
+    std::int32_t t = timestampMs;
+    int end = kVisFftSize - 1 - accFill_;
+    for (; end < kVisPoints; end += kVisFftSize / 2) {
+        const int entry = analyzerWrite_;
+        StoreAnalyzerLocked(frame, t, kind);
+        AnalyzerEntry &stored = analyzerEntries_[entry];
+        stored.spectrumPending = true;
+        stored.scale = scale;
+        stored.block = sequence;
+        stored.windowStart = static_cast<std::int16_t>(end - (kVisFftSize - 1));
+        if (spectraAtOnce_)
+            CompleteAnalyzerLocked(entry);
+        t += frameStep_;
+    }
+    accFill_ = kVisFftSize - 1 - (end - kVisPoints);
 }
 
 int VisData::AnalyzerAdd(const std::uint8_t *data, std::int32_t timestampMs, std::uint32_t kind) {
@@ -363,8 +372,23 @@ void VisData::CompleteAnalyzerLocked(int index) {
     AnalyzerEntry &entry = analyzerEntries_[index];
     if (!entry.spectrumPending)
         return;
-    AnalyzerSpectrumOfSums(spectrumSums_.data() + std::size_t(index) * kVisFftSize, entry.scale,
-                           entry.frame);
+    // The window, summed as the producer would have: left + right of each sample.
+    float sums[kVisFftSize];
+    int k = 0;
+    const auto add = [&](const PcmBlock &block, int from, int to) {
+        const int c = block.channels;
+        for (int i = from; i < to; ++i) {
+            const std::size_t at = std::size_t(i) * c;
+            sums[k++] = SampleToFloat(block.data, at, block.bitsPerSample) +
+                        SampleToFloat(block.data, at + (c > 1 ? 1 : 0), block.bitsPerSample);
+        }
+    };
+    const std::size_t ring = blocks_.size();
+    const int start = entry.windowStart;
+    if (start < 0)
+        add(blocks_[(entry.block - 1) % ring], kVisPoints + start, kVisPoints);
+    add(blocks_[entry.block % ring], std::max(start, 0), start + kVisFftSize);
+    AnalyzerSpectrumOfSums(sums, entry.scale, entry.frame);
     entry.spectrumPending = false;
 }
 

@@ -112,11 +112,20 @@ private:
     struct AnalyzerEntry {
         std::uint8_t frame[kAnalyzerFrameBytes];
         std::uint8_t kind;
-        // The spectrum half is made when the entry is first picked, from the window's sums
-        // kept beside the ring: most frames are never looked at (the analyser draws 60 a
+        // The spectrum half is made when the entry is first picked, from its window's samples
+        // kept in the block ring: most frames are never looked at (the analyser draws 60 a
         // second, a file decodes far faster than it plays), and the half comes out the same.
         bool spectrumPending;
+        // The window's first sample in its last block (negative: that many in the block before).
+        std::int16_t windowStart;
         float scale;
+        std::uint64_t block; // the block the window ends in
+    };
+    // One block the spectrum frames read: the first two channels of 576 frames as they came.
+    struct PcmBlock {
+        std::uint8_t channels; // 1 or 2
+        std::uint8_t bitsPerSample;
+        std::uint8_t data[kVisPoints * 2 * 3];
     };
 
     void StoreAnalyzerLocked(const std::uint8_t *frame, std::int32_t t, std::uint8_t kind)
@@ -149,13 +158,15 @@ private:
     int analyzerWrite_ VELMOR_GUARDED_BY(analyzerLock_) = 0;
     int analyzerFound_ VELMOR_GUARDED_BY(analyzerLock_) = 0;
     AnalyzerIdleAnimation idle_ VELMOR_GUARDED_BY(analyzerLock_);
-    int rate_ VELMOR_GUARDED_BY(analyzerLock_) = 44100;
-    // The 512-point accumulator.
-    std::vector<float> accLeft_ VELMOR_GUARDED_BY(analyzerLock_);
-    std::vector<float> accRight_ VELMOR_GUARDED_BY(analyzerLock_);
+    std::int32_t frameStep_ VELMOR_GUARDED_BY(analyzerLock_) = 6; // ms between frames
+    // Samples in the 512-point window so far (256..511 between blocks once the first frame is
+    // made), all from the last block or two: the blocks are kept, the window is not.
     int accFill_ VELMOR_GUARDED_BY(analyzerLock_) = 0;
-    // Per entry, the 512 sums of its window (pending ones).
-    std::vector<float> spectrumSums_ VELMOR_GUARDED_BY(analyzerLock_);
+    // Blocks by sequence number modulo the size; big enough for every stored frame's window,
+    // or only two when that much memory cannot be had (spectra are then made as frames come).
+    std::vector<PcmBlock> blocks_ VELMOR_GUARDED_BY(analyzerLock_);
+    std::uint64_t nextBlock_ VELMOR_GUARDED_BY(analyzerLock_) = 0;
+    bool spectraAtOnce_ VELMOR_GUARDED_BY(analyzerLock_) = false;
 
     // Level ring.
     mutable Mutex levelLock_;

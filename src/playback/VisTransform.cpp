@@ -178,20 +178,64 @@ void LevelMeter::SetRate(int rateHz) {
     release = static_cast<float>(0.0005 * scale);
 }
 
+namespace {
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int I4 __attribute__((vector_size(16)));
+
+// The two channels' recursions are independent: they run side by side in one vector (lanes 2
+// and 3 stay 0), each lane doing the scalar operations in their order. Both ways are computed
+// and one kept, as the choice of the next sample depends on this one's result.
+template <int Bytes>
+F4 RunLevels(const std::uint8_t *samples, int channels, F4 level, float attack, float release) {
+    const int right = std::min(1, channels - 1);
+    const auto top = [&](std::size_t index) -> int {
+        if constexpr (Bytes == 0)
+            return 0; // a sample size the meter does not read
+        else if constexpr (Bytes == 1)
+            return samples[index] - 128;
+        else
+            return static_cast<std::int8_t>(samples[Bytes * index + Bytes - 1]);
+    };
+    const F4 a = {attack, attack, 0, 0}, r = {release, release, 0, 0};
+    const F4 keepA = 1.0f - a, keepR = 1.0f - r;
+    for (int i = 0; i < kVisPoints; ++i) {
+        const std::size_t at = std::size_t(i) * channels;
+        const F4 x = {static_cast<float>(std::abs(top(at))),
+                      static_cast<float>(std::abs(top(at + right))), 0, 0};
+        const I4 rising = x > level;
+        const F4 up = level * keepA + a * x;
+        const F4 down = level * keepR + r * x;
+        level = reinterpret_cast<F4>((rising & reinterpret_cast<I4>(up)) |
+                                     (~rising & reinterpret_cast<I4>(down)));
+    }
+    return level;
+}
+
+} // namespace
+
 std::array<std::uint8_t, 2> LevelMeter::Run(const std::uint8_t *samples, int channels,
                                             int bitsPerSample, bool replayGain) {
+    F4 l = {level[0], level[1], 0, 0};
+    switch (bitsPerSample) {
+    case 8:
+        l = RunLevels<1>(samples, channels, l, attack, release);
+        break;
+    case 16:
+        l = RunLevels<2>(samples, channels, l, attack, release);
+        break;
+    case 24:
+        l = RunLevels<3>(samples, channels, l, attack, release);
+        break;
+    default:
+        l = RunLevels<0>(samples, channels, l, attack, release);
+        break;
+    }
     std::array<std::uint8_t, 2> bytes{};
     for (int c = 0; c < 2; ++c) {
-        const int source = std::min(c, channels - 1);
-        float l = level[c];
-        for (int i = 0; i < kVisPoints; ++i) {
-            const float x = static_cast<float>(std::abs(
-                SampleTopByte(samples, std::size_t(i) * channels + source, bitsPerSample)));
-            const float k = x > l ? attack : release;
-            l = l * (1 - k) + k * x;
-        }
-        level[c] = l;
-        bytes[c] = static_cast<std::uint8_t>(std::min(l * (replayGain ? 5.0f : 2.5f), 255.0f));
+        level[c] = l[c];
+        bytes[c] =
+            static_cast<std::uint8_t>(std::min(level[c] * (replayGain ? 5.0f : 2.5f), 255.0f));
     }
     return bytes;
 }

@@ -146,6 +146,88 @@ TEST(EqualizerFilter, PlaybackGainMultipliesThePreamp) {
     }
 }
 
+TEST(EqualizerFilter, ConversionsFollowTheirFormulasAtEveryLength) {
+    // The chain's conversions (the equalizer's and the playback gain's), value by value against
+    // the formulas, at lengths that leave every remainder after whole groups of values.
+    std::mt19937 random(17);
+    std::vector<float> floats = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 0.99999f,
+                                 1.00001f,
+                                 -1.00001f,
+                                 2.0f,
+                                 -3.5f,
+                                 1e30f,
+                                 -1e30f,
+                                 1e-40f,
+                                 -1e-40f,
+                                 0.5f / 32767.0f,
+                                 1.5f / 32767.0f,
+                                 16383.5f / 32767.0f,
+                                 -16384.5f / 32767.0f};
+    for (int i = 0; i < 400; ++i)
+        floats.push_back(std::uniform_real_distribution<float>(-1.2f, 1.2f)(random));
+    for (int length = 0; length <= 19; ++length) {
+        for (std::size_t from = 0; from + length <= floats.size(); from += 7) {
+            const float *in = floats.data() + from;
+            std::vector<std::uint8_t> got16(2 * length), got24(3 * length);
+            FloatToPcm(in, length, 16, got16.data());
+            FloatToPcm(in, length, 24, got24.data());
+            for (int i = 0; i < length; ++i) {
+                const float v = std::min(
+                    std::max(std::nearbyint(in[i] * 32767.0f - 0.5f), -32768.0f), 32767.0f);
+                std::int16_t s;
+                std::memcpy(&s, got16.data() + 2 * i, 2);
+                ASSERT_EQ(s, std::int16_t(v)) << in[i];
+                const double a = double(in[i]) * 2147483648.0;
+                const std::int32_t w = std::int32_t(
+                    (std::fabs(a + 2147483648.0) - 1 - std::fabs(a - 2147483647.0)) / 2);
+                ASSERT_EQ(got24[3 * i], std::uint8_t(w >> 8)) << in[i];
+                ASSERT_EQ(got24[3 * i + 1], std::uint8_t(w >> 16)) << in[i];
+                ASSERT_EQ(got24[3 * i + 2], std::uint8_t(w >> 24)) << in[i];
+            }
+        }
+    }
+    // Every 16-bit value, and 24-bit extremes and noise, at the preamp's factors.
+    std::vector<std::uint8_t> pcm16(2 * 65536 + 2 * 5), pcm24;
+    for (int v = -32768; v < 32768; ++v) {
+        const auto s = static_cast<std::int16_t>(v);
+        std::memcpy(pcm16.data() + 2 * (v + 32768), &s, 2);
+    }
+    for (const std::int32_t v : {-8388608, 8388607, 0, -1, 1, 4194304})
+        for (int k = 0; k < 3; ++k)
+            pcm24.push_back(std::uint8_t(std::uint32_t(v) >> (8 * k)));
+    for (int i = 0; i < 3 * 300; ++i)
+        pcm24.push_back(std::uint8_t(random()));
+    for (const float scale : {1.0f, kEqPreampTable[0], kEqPreampTable[17], kEqPreampTable[63]}) {
+        for (const int bits : {16, 24}) {
+            const std::vector<std::uint8_t> &pcm = bits == 16 ? pcm16 : pcm24;
+            const std::size_t count = pcm.size() / (bits / 8);
+            for (const std::size_t length : {count, count - 1, count - 5, std::size_t(3)}) {
+                std::vector<float> out(length);
+                PcmToFloat(pcm.data(), length, bits, scale, out.data());
+                for (std::size_t i = 0; i < length; ++i) {
+                    float want;
+                    if (bits == 16) {
+                        std::int16_t s;
+                        std::memcpy(&s, pcm.data() + 2 * i, 2);
+                        want = float(s) / 32768.0f * scale;
+                    } else {
+                        const std::uint8_t *p = pcm.data() + 3 * i;
+                        const auto s =
+                            std::int32_t(std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 |
+                                         std::uint32_t(p[0]) << 8);
+                        want = float(s) / 2147483648.0f * scale;
+                    }
+                    ASSERT_EQ(out[i], want) << bits << " bits, value " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(EqualizerFilter, DerivedValues) {
     struct GainCase {
         int value;

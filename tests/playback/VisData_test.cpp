@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace velmor {
@@ -177,6 +178,116 @@ TEST(VisData, AStoredFrameShowsItsOwnWindowAndScale) {
     EXPECT_EQ(0, std::memcmp(frame, again, 150));
 }
 
+// The analyser's producer written the plain way, as a stream: every sample of the first two
+// channels into a 512-point window, a frame each time it is full, then half of it kept.
+struct PlainAnalyser {
+    std::vector<float> left, right;
+    struct Frame {
+        std::int32_t stamp;
+        std::uint8_t bands[75];
+    };
+    std::vector<Frame> frames;
+    void Add(const std::uint8_t *pcm, int channels, int bits, std::int32_t stamp, float scale,
+             std::int32_t step) {
+        for (int i = 0; i < 576; ++i) {
+            const std::size_t at = std::size_t(i) * channels;
+            left.push_back(SampleToFloat(pcm, at, bits));
+            right.push_back(SampleToFloat(pcm, at + (channels > 1 ? 1 : 0), bits));
+            if (left.size() < 512)
+                continue;
+            Frame f{stamp, {}};
+            AnalyzerSpectrum(left.data(), right.data(), scale, f.bands);
+            frames.push_back(f);
+            left.erase(left.begin(), left.begin() + 256);
+            right.erase(right.begin(), right.begin() + 256);
+            stamp += step;
+        }
+    }
+};
+
+// The smallest latency whose rings hold entries entries at 44.1 kHz.
+std::int32_t LatencyFor(int entries) {
+    std::int32_t ms = 0;
+    while (VisRingCapacity(ms, 44100) < entries)
+        ++ms;
+    return ms;
+}
+
+TEST(VisData, SpectraMadeAtThePickEqualTheStreamsWindows) {
+    // The frames are made from the kept blocks when picked, long after their samples came: each
+    // must still be the one of its own window (across the block before, across blocks of other
+    // modes, whatever the shape), up to the oldest frame the ring still holds.
+    struct Case {
+        int entries, channels, bits;
+        bool oscilloscopeBetween; // a mode-2 block (no window) every fifth block
+        int blocks;
+    };
+    constexpr Case kCases[] = {
+        {1, 2, 16, false, 5},  {2, 2, 16, false, 9},   {3, 1, 16, true, 20},
+        {8, 2, 24, false, 40}, {8, 6, 16, true, 40},   {8, 1, 8, false, 40},
+        {50, 2, 16, true, 90}, {51, 3, 24, false, 90}, {784, 2, 16, false, 400},
+    };
+    std::mt19937 random(21);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.entries << " entries, " << c.channels << " x " << c.bits << " bits");
+        VisData vis;
+        vis.Open(LatencyFor(c.entries), 44100);
+        ASSERT_EQ(vis.Capacity(), c.entries);
+        PlainAnalyser plain;
+        // What the ring got, in order: a frame of plain, or -1 and the stamp of an oscilloscope.
+        std::vector<std::pair<int, std::int32_t>> entries;
+        VisEnvironment e;
+        std::int32_t stamp = 1000;
+        const int bytes = c.bits / 8;
+        for (int b = 0; b < c.blocks; ++b) {
+            std::vector<std::uint8_t> pcm(std::size_t(576) * c.channels * bytes);
+            for (std::uint8_t &v : pcm)
+                v = static_cast<std::uint8_t>(random());
+            const bool oscilloscope = c.oscilloscopeBetween && b % 5 == 4;
+            e.analyzerMode = oscilloscope ? 2 : 1;
+            e.replayGain = b % 3 == 0; // the scale of each frame is the one when it came
+            vis.SetEnvironment(e);
+            vis.AnalyzerAddPcm(pcm.data(), c.channels, c.bits, stamp);
+            if (oscilloscope) {
+                entries.emplace_back(-1, stamp);
+            } else {
+                const std::size_t before = plain.frames.size();
+                plain.Add(
+                    pcm.data(), c.channels, c.bits, stamp,
+                    e.replayGain ? static_cast<float>(0.5 / std::pow(10.0, 0.05 * -6.0)) : 0.5f, 6);
+                for (std::size_t f = before; f < plain.frames.size(); ++f)
+                    entries.emplace_back(static_cast<int>(f), plain.frames[f].stamp);
+            }
+            stamp += 13;
+        }
+        // Every spectrum frame the ring still holds, oldest first (as the analyser picks, in
+        // time order). Frames are 6 ms apart and blocks 13: each stamp is its frame's alone.
+        ASSERT_GE(entries.size(), std::size_t(c.entries));
+        const std::size_t oldest = entries.size() - c.entries;
+        // The scan starts where the last pick ended and stops at a near enough entry: a first
+        // pick well before the oldest entry finds it from anywhere.
+        std::uint8_t frame[150];
+        ASSERT_TRUE(vis.PickExportFrame(entries[oldest].second - 200, frame));
+        int checked = 0;
+        for (std::size_t n = oldest; n < entries.size(); ++n) {
+            if (entries[n].first < 0)
+                continue;
+            const PlainAnalyser::Frame &f = plain.frames[entries[n].first];
+            ASSERT_TRUE(vis.PickAnalyzerFrame(f.stamp, 1, frame)) << f.stamp;
+            ASSERT_EQ(0, std::memcmp(frame, f.bands, 75)) << "frame at " << f.stamp;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+        // Asked again (made once, kept) and through the export: the same.
+        std::uint8_t first[150], again[150];
+        ASSERT_TRUE(vis.PickExportFrame(plain.frames.back().stamp, first));
+        ASSERT_TRUE(vis.PickAnalyzerFrame(plain.frames.back().stamp, 1, again));
+        EXPECT_EQ(0, std::memcmp(first, again, 150));
+        EXPECT_EQ(0, std::memcmp(first, plain.frames.back().bands, 75));
+    }
+}
+
 TEST(VisData, AnalyserFramesFromPcm) {
     VisData vis;
     vis.Open(2000, 44100);
@@ -265,6 +376,59 @@ TEST(VisData, OscilloscopePointsAndLevels) {
     bytes = LevelMeter{}.Run(loud.data(), 2, 16, false);
     EXPECT_EQ(bytes[0], bytes[1]);
     EXPECT_GT(bytes[0], 0);
+}
+
+TEST(VisData, LevelMeterFollowsThePlainRecursion) {
+    // The meter, sample by sample as it reads: k is the attack while rising, else the release,
+    // and l = l (1 - k) + k |top byte|; bytes are l x 2.5 (x 5 with ReplayGain), limited.
+    struct Case {
+        int channels, bits, rate;
+        bool replayGain;
+    };
+    constexpr Case kCases[] = {{1, 16, 44100, false}, {2, 16, 44100, true},  {2, 8, 8000, false},
+                               {2, 24, 96000, true},  {6, 16, 48000, false}, {3, 24, 22050, false}};
+    std::mt19937 random(8);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " x " << c.bits << " bits");
+        LevelMeter meter;
+        meter.SetRate(c.rate);
+        float level[2] = {0, 0};
+        const int bytes = c.bits / 8;
+        for (int block = 0; block < 30; ++block) {
+            // Loud and quiet stretches, so both the attack and the release run.
+            const int amplitude = block % 4 == 3 ? 2 : 256;
+            std::vector<std::uint8_t> pcm(std::size_t(576) * c.channels * bytes);
+            for (std::uint8_t &v : pcm)
+                v = static_cast<std::uint8_t>(random());
+            for (std::size_t s = 0; s < pcm.size() / bytes; ++s) {
+                const int top = static_cast<int>(random() % amplitude) - amplitude / 2;
+                pcm[s * bytes + bytes - 1] =
+                    static_cast<std::uint8_t>(c.bits == 8 ? top + 128 : top);
+            }
+            std::uint8_t want[2];
+            for (int ch = 0; ch < 2; ++ch) {
+                float l = level[ch];
+                for (int i = 0; i < 576; ++i) {
+                    const std::uint8_t b =
+                        pcm[(std::size_t(i) * c.channels + std::min(ch, c.channels - 1)) * bytes +
+                            bytes - 1];
+                    const float x =
+                        static_cast<float>(std::abs(c.bits == 8 ? b - 128 : std::int8_t(b)));
+                    const float k = x > l ? meter.attack : meter.release;
+                    l = l * (1 - k) + k * x;
+                }
+                level[ch] = l;
+                want[ch] =
+                    static_cast<std::uint8_t>(std::min(l * (c.replayGain ? 5.0f : 2.5f), 255.0f));
+            }
+            const std::array<std::uint8_t, 2> got =
+                meter.Run(pcm.data(), c.channels, c.bits, c.replayGain);
+            ASSERT_EQ(got[0], want[0]) << block;
+            ASSERT_EQ(got[1], want[1]) << block;
+            ASSERT_EQ(meter.level[0], level[0]) << block;
+            ASSERT_EQ(meter.level[1], level[1]) << block;
+        }
+    }
 }
 
 TEST(VisData, AnalyzerAddKindsAndTheIdleAnimation) {
