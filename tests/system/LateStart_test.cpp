@@ -39,8 +39,8 @@ protected:
     // A hidden start (SW_HIDE) with the song on its command line, and its window once it
     // answers.
     HWND StartHidden(Process &process) const {
-        std::wstring line = L"\"" + Folder().Exe() + L"\" " + ClassArg() + L"/NOREG \"" + song_ +
-                            L"\"";
+        std::wstring line =
+            L"\"" + Folder().Exe() + L"\" " + ClassArg() + L"/NOREG \"" + song_ + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -49,8 +49,8 @@ protected:
         // Dialogs go to the folder's log, as for every other start of the suites.
         SetEnvironmentVariableW(L"VELMOR_TEST_DIALOGS", Folder().DialogLog().c_str());
         const BOOL started =
-            CreateProcessW(Folder().Exe().c_str(), line.data(), nullptr, nullptr, FALSE, 0,
-                           nullptr, Folder().Dir().c_str(), &startup, &info);
+            CreateProcessW(Folder().Exe().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           Folder().Dir().c_str(), &startup, &info);
         SetEnvironmentVariableW(L"VELMOR_TEST_DIALOGS", nullptr);
         EXPECT_TRUE(started) << "CreateProcess failed: " << GetLastError();
         if (!started)
