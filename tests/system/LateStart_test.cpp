@@ -59,7 +59,13 @@ protected:
         process = Process::Open(info.dwProcessId);
         CloseHandle(info.hProcess);
         EXPECT_TRUE(process.valid());
-        return WaitForPlayer(ClassName(), info.dwProcessId, kStartTimeoutMs);
+        // The version answer alone: WaitForPlayer's further question would finish the start.
+        HWND w = WaitForWindow(ClassName(), info.dwProcessId, kStartTimeoutMs);
+        if (w == nullptr ||
+            !WaitUntil([w] { return SendCode(w, 0, 0, 1000).value == kVersionWord; },
+                       kStartTimeoutMs))
+            return nullptr;
+        return w;
     }
 
     std::wstring song_;
