@@ -2,9 +2,11 @@
 // makes of them reads back as the same items against the same base folder; and the written
 // form of any path resolves back to that path. An ANSI list whose first non-ASCII line happens
 // to be valid UTF-8 is read as UTF-8 (lists tools write without a mark), so for ANSI lists only
-// the entries' number, order of kinds and lengths must survive, not every character.
+// the entries' number, order of kinds and lengths must survive, not every character. The
+// piecewise writer the saves use must give the general writer's bytes exactly.
 #include "FuzzMain.h"
 
+#include "platform/AnsiPath.h"
 #include "playlist/PlaylistPath.h"
 #include "playlist/PlaylistReaders.h"
 #include "playlist/PlaylistWriters.h"
@@ -70,13 +72,48 @@ std::vector<WritableEntry> WriteAndRead(const std::vector<WritableEntry> &entrie
         Read({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()}, encoding, base));
 }
 
+// The piecewise writer's bytes, joined: they must be FormatM3uList's, whatever the entries,
+// the encoding and the piece size.
+bool PiecesAreTheGeneralForm(const std::vector<WritableEntry> &entries, ListEncoding encoding,
+                             std::u16string_view base, std::size_t pieceBytes, bool playerRule) {
+    WriteOptions options;
+    options.baseDir = std::u16string(base);
+    if (playerRule) {
+        // The player's path rule: a short form for what the code page cannot hold.
+        options.ansiPath = [](std::u16string_view p) {
+            return ToAnsiPath(p, [](std::u16string_view) { return std::u16string(u"C:\\S~1"); });
+        };
+        options.ansiPathKeepsHeldPaths = true;
+    }
+    std::string joined;
+    const bool whole = WriteM3uList(
+        WalkOf(std::span<const WritableEntry>(entries)), encoding, options,
+        [&joined, pieceBytes](std::span<const std::uint8_t> piece) {
+            Require(piece.size() <= pieceBytes);
+            joined.append(reinterpret_cast<const char *>(piece.data()), piece.size());
+            return true;
+        },
+        pieceBytes);
+    return whole && joined == FormatM3uList(entries, encoding, options);
+}
+
 } // namespace
 
 void FuzzOne(const std::uint8_t *data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
+    // The bytes as UTF-16 text too: a path and a title of any units, line breaks included.
+    std::u16string path;
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        path.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    const std::size_t pieceBytes = size == 0 ? 1 : 1 + data[size - 1] % 193;
     for (const ListEncoding encoding : {ListEncoding::Utf8, ListEncoding::Ansi}) {
         for (const std::u16string_view base : {kBase, std::u16string_view()}) {
             const std::vector<WritableEntry> first = Entries(Read(bytes, encoding, base));
+            std::vector<WritableEntry> any = first;
+            any.push_back({path, path, static_cast<std::int32_t>(size) * (size % 3 == 0 ? -1 : 1), true});
+            any.push_back({path.substr(path.size() / 2), u"", -1, false});
+            Require(PiecesAreTheGeneralForm(any, encoding, base, pieceBytes, false));
+            Require(PiecesAreTheGeneralForm(any, encoding, base, pieceBytes, true));
             for (const WritableEntry &entry : first) {
                 Require(!entry.path.empty() && entry.lengthSeconds >= -1);
                 Require(entry.path.find_first_of(u"\r\n") == std::u16string::npos);
@@ -89,9 +126,6 @@ void FuzzOne(const std::uint8_t *data, std::size_t size) {
         }
     }
     // Any text as a path: its written form reads back as the same path.
-    std::u16string path;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        path.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
     const std::u16string line = ReduceEntryPath(path, kBase);
     Require(line == path || ResolveEntryPath(line, kBase) == path);
 }

@@ -4,6 +4,9 @@
 #include "base/PathText.h"
 #include "platform/CodePage.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace velmor {
 namespace {
 
@@ -13,7 +16,41 @@ std::string Bounded(std::string text) {
     return text;
 }
 
+std::unique_ptr<SingleByteAnsiTable> MakeSingleByteTable() {
+    if (!AnsiIsSingleByte())
+        return nullptr;
+    std::string bytes(256, '\0');
+    for (std::size_t b = 0; b < bytes.size(); ++b)
+        bytes[b] = static_cast<char>(b);
+    const std::u16string back = AnsiToWide(bytes);
+    if (back.size() != bytes.size())
+        return nullptr;
+    auto table = std::make_unique<SingleByteAnsiTable>();
+    // Two runs, so that no surrogate pair forms where the ranges meet.
+    constexpr std::uint32_t kRuns[][2] = {{0x0000, 0xD800}, {0xE000, 0x10000}};
+    for (const auto &run : kRuns) {
+        std::u16string units;
+        units.reserve(run[1] - run[0]);
+        for (std::uint32_t u = run[0]; u < run[1]; ++u)
+            units.push_back(static_cast<char16_t>(u));
+        const std::string made = WideToAnsi(units);
+        if (made.size() != units.size())
+            return nullptr;
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            const char16_t unit = units[k];
+            table->byte[unit] = made[k];
+            table->exact[unit] = back[static_cast<std::uint8_t>(made[k])] == unit;
+        }
+    }
+    return table;
+}
+
 } // namespace
+
+const SingleByteAnsiTable *SingleByteAnsi() {
+    static const std::unique_ptr<SingleByteAnsiTable> table = MakeSingleByteTable();
+    return table.get();
+}
 
 std::string ToAnsiPath(std::u16string_view path, const ShortPathLookup &shortPath) {
     std::string ansi = WideToAnsi(path);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,20 @@ public:
     // either the old or the new content.
     virtual bool WriteFileReplacing(std::u16string_view path,
                                     const std::vector<std::uint8_t> &bytes) = 0;
+    // The same for content made in pieces (a long playlist is written without holding all of
+    // its bytes at once): produce hands each piece in order to its argument, which returns
+    // false once a piece could not be written, and returns whether the content is whole. The
+    // target is replaced only then. The default collects the pieces for WriteFileReplacing.
+    using PieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
+    virtual bool WriteFileReplacingInPieces(std::u16string_view path,
+                                            const std::function<bool(const PieceWriter &)> &produce) {
+        std::vector<std::uint8_t> bytes;
+        const PieceWriter collect = [&bytes](std::span<const std::uint8_t> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        };
+        return produce(collect) && WriteFileReplacing(path, bytes);
+    }
     // Creates one directory level; true only when this call created it (false when anything of
     // that name existed before), so two processes never share it.
     virtual bool CreateDirectoryExclusive(std::u16string_view path) = 0;

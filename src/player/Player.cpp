@@ -779,6 +779,7 @@ bool Player::SaveListFile(std::u16string_view path, bool relative, std::u16strin
     options.ansiPath = [this](std::u16string_view p) {
         return ToAnsiPath(p, [this](std::u16string_view q) { return fs_.ShortPath(q); });
     };
+    options.ansiPathKeepsHeldPaths = true;
     return SavePlaylistFile(fs_, path, walk, relative, std::move(options));
 }
 
@@ -791,8 +792,9 @@ bool Player::SaveDefaultList(bool evenUnchanged) {
     if (!evenUnchanged && savedRevision_ == revision && fs_.FileExists(files_.m3u8) &&
         fs_.FileExists(files_.m3u))
         return true;
-    // Both files at once, the ANSI copy on a second thread: a long list costs seconds each. The
-    // lock is held throughout, so the entries the views read stay as they are.
+    // Both files at once, the ANSI copy on a second thread: each is made and written piece by
+    // piece, and a long list's writes take much of the time. The lock is held throughout, so
+    // the entries the views read stay as they are.
     const Playlist::Guard guard(playlist_);
     const std::vector<WritableView> views = WritableViewsOf(playlist_);
     const WritableWalk walk = WalkOf(std::span<const WritableView>(views));

@@ -50,6 +50,9 @@ struct WriteOptions {
     std::u16string baseDir;
     AnsiConverter ansiPath;  // null: WideToAnsi
     AnsiConverter ansiTitle; // null: WideToAnsi
+    // ansiPath gives WideToAnsi's bytes for a path of fewer than kAnsiPathBuffer units that the
+    // code page holds exactly (as ToAnsiPath does); such paths are then converted without it.
+    bool ansiPathKeepsHeldPaths = false;
 };
 
 // "#EXTM3U", then per entry "#EXTINF:seconds,title" (when infoKnown) and the path, every line
@@ -59,6 +62,14 @@ struct WriteOptions {
                                         ListEncoding encoding, const WriteOptions &options);
 [[nodiscard]] std::string FormatM3uList(const WritableWalk &walk, ListEncoding encoding,
                                         const WriteOptions &options);
+
+// FormatM3uList's bytes, byte for byte, handed to emit in pieces of pieceBytes (the last may be
+// shorter), so that a long list is written out as it is made. Entries without line breaks or
+// surrogates are built straight into the piece. False when emit returned false (nothing more is handed on).
+using ByteEmitter = std::function<bool(std::span<const std::uint8_t>)>;
+inline constexpr std::size_t kM3uPieceBytes = std::size_t{1} << 20;
+bool WriteM3uList(const WritableWalk &walk, ListEncoding encoding, const WriteOptions &options,
+                  const ByteEmitter &emit, std::size_t pieceBytes = kM3uPieceBytes);
 
 // "[playlist]", "FileN=", "TitleN=" and "LengthN=" (when infoKnown), "RepeatN=" (when > 0),
 // "NumberOfEntries=", "Version=2"; N counts the written entries from 1.

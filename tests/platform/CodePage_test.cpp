@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace velmor {
 namespace {
 
@@ -40,6 +42,30 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks) {
     EXPECT_EQ(WideToAnsi(u"\U0001F600"), "??"); // one per UTF-16 unit, as the system does
     EXPECT_EQ(WideToAnsi(u""), "");
     EXPECT_EQ(AnsiToWide(""), u"");
+}
+
+// The table the long-list writer converts through gives, for every unit, what the conversion
+// gives for that unit alone, and says truly whether the unit comes back.
+TEST(CodePage, SingleByteTableIsTheConversionUnitByUnit) {
+    const SingleByteAnsiTable *table = SingleByteAnsi();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(SingleByteAnsi(), table) << "made once";
+    int exact = 0;
+    for (std::uint32_t u = 0; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        const std::u16string unit(1, static_cast<char16_t>(u));
+        const std::string byte = WideToAnsi(unit);
+        ASSERT_EQ(byte, std::string(1, table->byte[u])) << std::hex << u;
+        ASSERT_EQ(table->exact[u], AnsiToWide(byte) == unit) << std::hex << u;
+        exact += table->exact[u] ? 1 : 0;
+    }
+    // Every byte, the placeholder 0x98 included, comes back from exactly one unit.
+    EXPECT_EQ(exact, 256);
+    EXPECT_EQ(table->byte[u'Ж'], '\xC6');
+    EXPECT_TRUE(table->exact[u'Ж']);
+    EXPECT_EQ(table->byte[u'é'], '?');
+    EXPECT_FALSE(table->exact[u'é']);
 }
 
 } // namespace

@@ -261,6 +261,9 @@ TEST_F(MainInput, ButtonsIssueTheirCommandsAndModifierVariants) {
         ASSERT_TRUE(Click(w, c.x, c.y, c.modifier));
         EXPECT_TRUE(Issued(c.command));
     }
+    // A double-click on the analyser starts or stops the vis plug-in (command 40192).
+    ASSERT_TRUE(MouseDoubleClick(At(w, 60, 50)));
+    EXPECT_TRUE(Issued(40192));
 }
 
 TEST_F(MainInput, TogglesTitleButtonsClutterBarAndDrag) {

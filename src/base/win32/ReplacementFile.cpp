@@ -115,14 +115,12 @@ bool ReplacementFile::Commit() {
     // The file keeps its name as it stands on the disk, letter case included, whatever case
     // the caller spelled it in.
     const std::wstring replaced = NameOnDisk(target_);
-    if (!ReplaceFileW(replaced.c_str(), path_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                      nullptr, nullptr)) {
-        // A replace that failed half-way may have removed the target already; then the new
-        // file is all there is, and it takes the name.
-        if (GetFileAttributesW(replaced.c_str()) != INVALID_FILE_ATTRIBUTES ||
-            !MoveFileExW(path_.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH))
-            return false;
-    }
+    // One rename over the target, so that the name always holds the old or the new file. Not
+    // ReplaceFileW: it moves the target aside and deletes it before the new file takes the
+    // name, and a process killed in between has lost the file.
+    if (!MoveFileExW(path_.c_str(), replaced.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return false;
     committed_ = true;
     // Not every system carries the attributes over by itself.
     const DWORD kept = attributes & kKeptAttributes;

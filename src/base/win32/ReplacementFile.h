@@ -32,10 +32,10 @@ public:
     [[nodiscard]] bool Write(const void *data, std::size_t bytes);
     // Closes the handle (flushed to the disk), so that others may write the file by name.
     [[nodiscard]] bool CloseHandle();
-    // Flushes the new file and puts it in the target's place: the target's name as it stands
-    // on the disk (letter case included), its attributes, and where the system keeps them its
-    // security and streams, stay; a missing target is simply created. The target is unchanged
-    // on failure (also when the target is read-only).
+    // Flushes the new file and puts it in the target's place in one rename: the target's name
+    // as it stands on the disk (letter case included) and its attributes stay; a missing target
+    // is simply created. The target is unchanged on failure (also when the target is
+    // read-only), and a process killed at any point leaves the old file or the new one.
     [[nodiscard]] bool Commit();
 
 private:

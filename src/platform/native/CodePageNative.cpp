@@ -65,4 +65,8 @@ unsigned AnsiCodePageNumber() {
     return 1251;
 }
 
+bool AnsiIsSingleByte() {
+    return true;
+}
+
 } // namespace velmor

@@ -89,6 +89,13 @@ public:
 
     bool WriteFileReplacing(std::u16string_view path,
                             const std::vector<std::uint8_t> &bytes) override {
+        return WriteFileReplacingInPieces(path, [&bytes](const PieceWriter &write) {
+            return write(bytes);
+        });
+    }
+
+    bool WriteFileReplacingInPieces(std::u16string_view path,
+                                    const std::function<bool(const PieceWriter &)> &produce) override {
         const stdfs::path target = HostPath(path);
         stdfs::path temp = target;
         temp += ".new";
@@ -96,10 +103,14 @@ public:
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
             if (!out)
                 return false;
-            out.write(reinterpret_cast<const char *>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
+            const bool whole = produce([&out](std::span<const std::uint8_t> piece) {
+                out.write(reinterpret_cast<const char *>(piece.data()),
+                          static_cast<std::streamsize>(piece.size()));
+                return static_cast<bool>(out);
+            });
             out.flush();
-            if (!out) {
+            if (!whole || !out) {
+                out.close();
                 std::error_code ec;
                 stdfs::remove(temp, ec);
                 return false;

@@ -47,4 +47,9 @@ unsigned AnsiCodePageNumber() {
     return GetACP();
 }
 
+bool AnsiIsSingleByte() {
+    CPINFO info{};
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+}
+
 } // namespace velmor

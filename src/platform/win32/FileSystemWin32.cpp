@@ -9,6 +9,12 @@
 #include "base/win32/ReplacementFile.h"
 #include "platform/win32/WideText.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace velmor {
 namespace {
 
@@ -32,6 +38,90 @@ bool RemoveTreeW(const std::u16string &dir) {
     }
     return RemoveDirectoryW(W(dir).c_str()) != 0;
 }
+
+// The pieces of a file written on a thread of their own while the next ones are made, so that
+// a long list takes about the longer of making and writing it rather than both (writes into
+// the system's cache cost milliseconds per megabyte). Each piece is copied, since its maker
+// reuses its buffer; at most kQueued wait at a time.
+class PieceWriterThread {
+public:
+    explicit PieceWriterThread(ReplacementFile &file) : file_(file) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error &) {
+            // No thread to be had: each piece is written as it comes.
+        }
+    }
+    ~PieceWriterThread() { (void)Finish(); }
+    PieceWriterThread(const PieceWriterThread &) = delete;
+    PieceWriterThread &operator=(const PieceWriterThread &) = delete;
+
+    // False once a write has failed: the file is then not to be used.
+    bool Write(std::span<const std::uint8_t> piece) {
+        if (!thread_.joinable()) {
+            if (!failed_ && !file_.Write(piece.data(), piece.size()))
+                failed_ = true;
+            return !failed_;
+        }
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return queue_.size() < kQueued || failed_; });
+        if (failed_)
+            return false;
+        std::vector<std::uint8_t> buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        buffer.assign(piece.begin(), piece.end());
+        queue_.push_back(std::move(buffer));
+        changed_.notify_all();
+        return true;
+    }
+
+    // Waits until every piece is written; true when all were.
+    bool Finish() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                ending_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+        return !failed_;
+    }
+
+private:
+    static constexpr std::size_t kQueued = 4;
+
+    void Run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            changed_.wait(hold, [this] { return !queue_.empty() || ending_; });
+            if (queue_.empty())
+                return;
+            std::vector<std::uint8_t> piece = std::move(queue_.front());
+            queue_.pop_front();
+            const bool stop = failed_;
+            hold.unlock();
+            const bool wrote = !stop && file_.Write(piece.data(), piece.size());
+            hold.lock();
+            if (!wrote)
+                failed_ = true;
+            spare_.push_back(std::move(piece));
+            changed_.notify_all();
+        }
+    }
+
+    ReplacementFile &file_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> queue_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    bool failed_ = false;
+    bool ending_ = false;
+    std::thread thread_;
+};
 
 class FileSystemWin32 final : public FileSystem {
 public:
@@ -99,6 +189,17 @@ public:
                             const std::vector<std::uint8_t> &bytes) override {
         ReplacementFile file(W(path));
         return file.Valid() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    }
+
+    bool WriteFileReplacingInPieces(std::u16string_view path,
+                                    const std::function<bool(const PieceWriter &)> &produce) override {
+        ReplacementFile file(W(path));
+        if (!file.Valid())
+            return false;
+        PieceWriterThread writer(file);
+        const bool made = produce(
+            [&writer](std::span<const std::uint8_t> piece) { return writer.Write(piece); });
+        return writer.Finish() && made && file.Commit();
     }
 
     bool CreateDirectoryExclusive(std::u16string_view path) override {

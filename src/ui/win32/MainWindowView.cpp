@@ -4,6 +4,7 @@
 #include "base/Product.h"
 #include "base/Text.h"
 #include "base/PathText.h"
+#include "commands/CommandIds.h"
 
 #include <windowsx.h>
 
@@ -544,7 +545,8 @@ void MainWindowView::SettingChanged(MainSetting setting, int value) {
 }
 
 void MainWindowView::ToggleVisPlugin() {
-    // No visualization plug-in host runs yet: there is nothing to start or stop.
+    // The player's command: the running vis plug-in stops, or the configured one starts.
+    PostMessageW(context_.window, WM_COMMAND, static_cast<WPARAM>(VELMOR_CMD_TOGGLE_VIS), 0);
 }
 
 void MainWindowView::StartTimer(MainTimer timer, int ms) {

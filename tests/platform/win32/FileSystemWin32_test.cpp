@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace velmor {
 namespace {
 
@@ -78,6 +82,49 @@ TEST_F(FileSystemWin32Test, WriteFileReplacingTouchesNoOtherFileAndKeepsAttribut
     if (left != INVALID_HANDLE_VALUE)
         FindClose(left);
     SetFileAttributesW(WPtr(path), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A long list is written piece by piece: the pieces land in order, and a refusal part-way
+// leaves the old file as it was and no new file behind.
+TEST_F(FileSystemWin32Test, WriteFileReplacingInPiecesIsWholeOrNothing) {
+    ASSERT_TRUE(fs->CreateDirectories(root));
+    const std::u16string path = root + u"\\Velmor.m3u8";
+    ASSERT_TRUE(Write(path, "old"));
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i % 23);
+    // More pieces than are ever queued at once, each of its own content, so that order shows.
+    std::vector<std::string> pieces = {"first,", big, ""};
+    for (int i = 0; i < 40; ++i)
+        pieces.push_back(std::to_string(i) + std::string(static_cast<std::size_t>(i) * 997, '.'));
+    pieces.push_back(",last");
+    std::string whole;
+    for (const std::string &piece : pieces)
+        whole += piece;
+    const auto produce = [&](std::size_t refuseAfter) {
+        return [&pieces, refuseAfter](const FileSystem::PieceWriter &write) {
+            std::size_t n = 0;
+            for (const std::string &piece : pieces) {
+                if (n++ == refuseAfter)
+                    return false;
+                if (!write({reinterpret_cast<const std::uint8_t *>(piece.data()), piece.size()}))
+                    return false;
+            }
+            return true;
+        };
+    };
+    for (const std::size_t refuseAfter : {std::size_t{0}, std::size_t{2}, std::size_t{30}}) {
+        EXPECT_FALSE(fs->WriteFileReplacingInPieces(path, produce(refuseAfter)));
+        EXPECT_EQ(Read(path), "old");
+    }
+    WIN32_FIND_DATAW found;
+    const HANDLE left = FindFirstFileW(WPtr(root + u"\\*.tmp"), &found);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << "a refused write left its new file behind";
+    if (left != INVALID_HANDLE_VALUE)
+        FindClose(left);
+    ASSERT_TRUE(fs->WriteFileReplacingInPieces(path, produce(SIZE_MAX)));
+    EXPECT_EQ(Read(path), whole);
+    EXPECT_FALSE(fs->WriteFileReplacingInPieces(root + u"\\missing\\x.m3u8", produce(SIZE_MAX)));
 }
 
 } // namespace

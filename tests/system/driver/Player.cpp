@@ -359,7 +359,7 @@ Process Process::Start(const PlayerFolder &folder, const StartOptions &options) 
     if (!options.answers.empty())
         env.emplace_back(L"VELMOR_TEST_ANSWERS", options.answers);
     const std::vector<wchar_t> block = EnvironmentBlock(env);
-    return Launch(folder.Exe(), options.args, options.activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE,
+    return Launch(folder.Exe(), options.args, options.activate ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE,
                   options.workDir.empty() ? folder.Dir() : options.workDir, &block);
 }
 

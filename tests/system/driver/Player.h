@@ -108,8 +108,8 @@ struct StartOptions {
     // The program's real dialogs instead of the dialog log (a test that drives them itself).
     bool realDialogs = false;
     // The main window shows active, taking the foreground (the suites of real input). Otherwise
-    // it shows without activation, so a player of a parallel suite never takes the keys and the
-    // pointer's window from a suite that drives the desktop.
+    // it shows minimized without activation, so a player of a parallel suite never takes the
+    // keys, the wheel or the place under the pointer from a suite that drives the desktop.
     bool activate = false;
 };
 
