@@ -3,12 +3,14 @@
 # (bench/startup/BareWindow.cpp), alternately, under the same warm Wine (the build tree's rig).
 # bench/startup/StartupProbe.cpp times each start from the launch:
 #   answered  until the main window answers WM_USER code 0 (the message loop runs)
-#   painted   until the main window is shown with nothing left to paint
+#   painted   until the main window is shown with nothing left to paint (its paint done)
+#   shown     until, painted, a pixel of it on the screen differs from the screen before the
+#             launch (what the user sees: the figure the goal is for, at most 1.5 the bare one)
 #   close     from WM_CLOSE until the process has ended
-# and the script prints the median of each and the ratio player / bare (the goal for painted
-# is at most 1.5). While the player keeps its window hidden there is no painted figure, and
-# the baseline runs hidden too, so close is compared like for like: on the rig's X server
-# (no window manager) Wine takes about 2 s to withdraw a window that was shown.
+# and the script prints the median of each and the ratio player / bare. Both programs are
+# measured the same way, by the same probe. Should the player keep its window hidden there is
+# no painted figure, and the baseline runs hidden too, so close is compared like for like: on
+# the rig's X server (no window manager) Wine takes about 2 s to withdraw a window that was shown.
 # A benchmark, run by hand; never a test.
 #   usage: bench/startup_bench.sh WIN_BUILD_DIR [RUNS]
 #          (e.g. build/win after tools/check; RUNS per program, default 21)
@@ -79,7 +81,8 @@ def median(name, key):
 print(f"start-up, {sys.argv[2]} alternating runs each (baseline window {sys.argv[3].lstrip('-')}),"
       " median ms")
 print(f"{'':10} {'bare':>8} {'player':>8} {'ratio':>7}")
-for key, label in (("answered_ms", "answered"), ("painted_ms", "painted"), ("close_ms", "close")):
+for key, label in (("answered_ms", "answered"), ("painted_ms", "painted"), ("shown_ms", "shown"),
+                   ("close_ms", "close")):
     b, p = median("bare", key), median("player", key)
     if b is None or p is None:
         print(f"{label:10} {'-' if b is None else f'{b:.0f}':>8} "

@@ -5,6 +5,7 @@
 
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
+#include "core/DeferredStart.h"
 #include "config/ConfigStore.h"
 #include "core/win32/AppParts.h"
 #include "core/win32/AppPlayer.h"
@@ -101,6 +102,8 @@ struct App {
     std::unique_ptr<FrontEnd> frontEnd;
 
     bool ole = false;
+    // What the start leaves until the main window has painted (UiThread).
+    DeferredStart lateStart;
 
     std::u16string String(int id) { return resources ? resources->String(id) : u""; }
 };

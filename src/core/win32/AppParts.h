@@ -37,7 +37,13 @@ public:
     AppPlugins(App &app, BuiltinServices &services);
     void LoadSystemComponents() override { host_.LoadSystemComponents(); }
     void UnloadSystemComponents() override { host_.UnloadSystemComponents(); }
-    void LoadInputPlugins() override { host_.LoadInputPlugins(); }
+    // Once: the start loads them after the first paint, or sooner where they are first needed.
+    void LoadInputPlugins() override {
+        if (inputsLoaded_)
+            return;
+        inputsLoaded_ = true;
+        host_.LoadInputPlugins();
+    }
     void UnloadInputPlugins() override { host_.UnloadInputPlugins(); }
     void LoadOutputPlugins() override { host_.LoadOutputPlugins(); }
     void LoadGeneralPlugins() override { host_.LoadGeneralPlugins(); }
@@ -47,6 +53,7 @@ public:
 
 private:
     PluginHost host_;
+    bool inputsLoaded_ = false;
 };
 
 // The playlist's part: bookmarks through the player (made here when a bookmark start has none

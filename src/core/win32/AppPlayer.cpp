@@ -99,6 +99,19 @@ HWND AppPlayer::MainWindow() const {
     return app_.mainWindow ? app_.mainWindow->Handle() : nullptr;
 }
 
+InputPluginHost *AppPlayer::Inputs() {
+    if (!app_.plugins)
+        return nullptr;
+    // They live on the UI thread; the part loads them once.
+    if (GetCurrentThreadId() == app_.uiThreadId)
+        app_.parts.plugins->LoadInputPlugins();
+    return app_.plugins->Host().Inputs();
+}
+
+ExtendedInfoHost *AppPlayer::Info() {
+    return Inputs() ? app_.plugins->Host().ExtendedInfo() : nullptr;
+}
+
 void AppPlayer::StartPlaybackControl() {
     if (backend_ || !app_.plugins)
         return;
@@ -161,7 +174,7 @@ std::u16string AppPlayer::String(int id) {
 
 bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16string &title,
                               int32_t &lengthMs) {
-    InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
+    InputPluginHost *inputs = Inputs();
     InputModule *module = inputs ? inputs->FindInputModule(path) : nullptr;
     if (!module)
         return false;
@@ -174,7 +187,7 @@ bool AppPlayer::InputFileInfo(std::u16string_view path, bool current, std::u16st
 
 std::optional<std::u16string> AppPlayer::ExtendedInfo(std::u16string_view path,
                                                       std::u16string_view field) {
-    ExtendedInfoHost *info = app_.plugins ? app_.plugins->Host().ExtendedInfo() : nullptr;
+    ExtendedInfoHost *info = Info();
     if (!info)
         return std::nullopt;
     std::vector<char16_t> value(kTagValueChars + 1, u'\0');
@@ -201,7 +214,7 @@ ShortcutResolver *AppPlayer::Shortcuts() {
 }
 
 std::vector<std::string> AppPlayer::InputExtensions() {
-    InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
+    InputPluginHost *inputs = Inputs();
     std::vector<std::string> extensions;
     if (!inputs)
         return extensions;
@@ -221,7 +234,7 @@ std::vector<std::string> AppPlayer::InputExtensions() {
 }
 
 std::u16string AppPlayer::OpenFilesFilter() {
-    InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
+    InputPluginHost *inputs = Inputs();
     if (!inputs)
         return {};
     OpenFilterTexts texts;

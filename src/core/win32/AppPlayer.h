@@ -3,6 +3,7 @@
 // over the plug-in hosts from the moment they are loaded.
 #pragma once
 
+#include "host/win32/ExtendedInfoHost.h"
 #include "host/win32/InputCallbacks.h"
 #include "host/win32/PlaybackBackendWin32.h"
 #include "player/Player.h"
@@ -76,6 +77,10 @@ public:
 
 private:
     [[nodiscard]] HWND MainWindow() const;
+    // The input plug-ins, loaded now when asked on the UI thread before the start has (it
+    // leaves them until after the first paint); null without a plug-in host.
+    [[nodiscard]] InputPluginHost *Inputs();
+    [[nodiscard]] ExtendedInfoHost *Info();
 
     App &app_;
     std::unique_ptr<PlaylistFileAccess> listFiles_;

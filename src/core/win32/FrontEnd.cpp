@@ -33,9 +33,9 @@ constexpr int kPreferencesSkinsPage = 40;
 constexpr int kOffScreenLow = -29999;
 constexpr int kOffScreenHigh = -28001;
 constexpr wchar_t kSystemMenuTitle[] = L"Velmor";
-// What a start can leave until the main window is on screen (the common controls, the dialogs'
-// icon) runs on this timer: armed short when the window shows, so it comes after the first
-// paint, and long at attach for a start whose window stays hidden.
+// What a start can leave until the main window is on screen (the rest of the start, the common
+// controls, the dialogs' icon) runs on this timer: armed short when the window shows, so it
+// comes after the first paint, and long at attach for a start whose window stays hidden.
 constexpr UINT_PTR kLateStartTimer = 0x7651;
 constexpr UINT kLateStartHiddenMs = 500;
 // The class atom of the system's dialog windows.
@@ -228,6 +228,7 @@ bool FrontEnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             return false;
         KillTimer(main_, kLateStartTimer);
         lateStartDone_ = true;
+        app_.lateStart.Run();
         (void)EnsureCommonControls();
         SetDialogClassIcon(app_.instance);
         result = 0;

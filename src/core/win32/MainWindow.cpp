@@ -3,8 +3,8 @@
 
 #include "core/Cleanup.h"
 #include "core/win32/App.h"
-#include "platform/win32/WideText.h"
 #include "ipc/win32/UserMessages.h"
+#include "platform/win32/WideText.h"
 #include "resource.h"
 
 #include <shellapi.h>
@@ -79,6 +79,25 @@ bool RegisterOtherClasses(HINSTANCE instance) {
             return false;
     }
     return true;
+}
+
+// Messages that may need the whole start done (the plug-ins, the other windows, the start's own
+// entries): questions and commands over the message interface, user input, a close. Painting,
+// placing, timers and the version question (code 0, the first a peer asks) do not.
+constexpr UINT kWholeStartMessages[] = {
+    WM_COPYDATA,    WM_COMMAND,       WM_SYSCOMMAND,  WM_CLOSE,           WM_QUERYENDSESSION,
+    WM_ENDSESSION,  WM_DROPFILES,     WM_KEYDOWN,     WM_SYSKEYDOWN,      WM_CHAR,
+    WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP,       WM_MBUTTONDOWN,
+    WM_MOUSEWHEEL,  WM_CONTEXTMENU,   kEndOfTrackMessage, kTrayCallbackMessage,
+};
+
+bool NeedsWholeStart(const App &app, UINT message, LPARAM lParam) {
+    if (message == WM_USER)
+        return lParam != 0;
+    if (message == app.wheelMessage && message != 0)
+        return true;
+    return std::find(std::begin(kWholeStartMessages), std::end(kWholeStartMessages), message) !=
+           std::end(kWholeStartMessages);
 }
 
 // A scratch directory of this run and the key that would have it cleaned up by the next one.
@@ -164,11 +183,11 @@ bool MainWindow::Create() {
     return hwnd_ != nullptr;
 }
 
-bool MainWindow::CreateOtherWindows() {
-    if (!hwnd_ || !RegisterOtherClasses(app_.instance))
-        return false;
-    // The skinned main window is finished first: its face over the loaded skin, tool tips and
-    // timers; it is shown by its own timer (ScheduleMainWindowShow).
+void MainWindow::CreateView() {
+    if (!hwnd_ || view_)
+        return;
+    // Its face over the loaded skin, tool tips and timers; it is shown by its own timer
+    // (ScheduleMainWindowShow).
     view_ = std::make_unique<ui::MainWindowView>(ui::MainViewContext{
         hwnd_, app_.instance, player_, *app_.config,
         [&app = app_]() -> SkinRuntime * { return app.skin ? app.skin->Runtime() : nullptr; },
@@ -190,6 +209,13 @@ bool MainWindow::CreateOtherWindows() {
                 view_->SettingChanged(key);
         });
     view_->Start();
+    // From here a destroyed window shuts the player down, whatever of the start is still to come.
+    initialised_ = true;
+}
+
+bool MainWindow::CreateOtherWindows() {
+    if (!hwnd_ || !RegisterOtherClasses(app_.instance))
+        return false;
     const std::u16string eqTitle = app_.String(kEqualizerTitleString);
     equalizer_ =
         CreateWindowExW(0, L"Velmor EQ", WPtr(eqTitle), WS_POPUP, app_.config->Int(Key::eq_wx),
@@ -208,8 +234,14 @@ bool MainWindow::CreateOtherWindows() {
     // these two once they have content.
     // The input and output plug-ins are loaded by now.
     app_.player->StartPlaybackControl();
-    initialised_ = true;
     return true;
+}
+
+void MainWindow::CollectWaitingLoads() {
+    if (!loadsWaiting_)
+        return;
+    loadsWaiting_ = false;
+    player_.CollectLoads();
 }
 
 LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
@@ -223,6 +255,14 @@ LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
     auto *self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self)
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    // What the start left until after the first paint runs before anything that may need it.
+    if (self->app_.lateStart.Pending() && NeedsWholeStart(self->app_, message, lParam)) {
+        try {
+            self->app_.lateStart.Run();
+        } catch (...) {
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+    }
     // Menus, keys, the wheel and the tray are the front end's.
     if (FrontEnd *front = self->app_.frontEnd.get()) {
         try {
@@ -290,6 +330,11 @@ LRESULT MainWindow::OnTimer(MainWindow &self, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainWindow::OnLoadsReady(MainWindow &self, WPARAM, LPARAM) {
+    // The titles are read as the entries come in, which needs the input plug-ins.
+    if (self.app_.lateStart.Pending()) {
+        self.loadsWaiting_ = true;
+        return 0;
+    }
     self.player_.CollectLoads();
     return 0;
 }

@@ -29,14 +29,20 @@ public:
 
     // The main window class (registered once) and the hidden main window at `wx`, `wy`.
     [[nodiscard]] bool Create();
+    // The skinned face over the loaded skin, ready to be shown (before the first paint).
+    void CreateView();
     // The other classes ("VelmorVis", "Velmor Video", "Velmor Gen", "Velmor EQ", "Velmor PE"),
-    // the icon of the standard dialog class, and the equalizer and playlist editor windows.
+    // the equalizer and playlist editor windows, and playback control over the loaded
+    // plug-ins (after the first paint).
     [[nodiscard]] bool CreateOtherWindows();
+    // Lists that finished loading while the start's late part was still to run: their titles
+    // are read now that the input plug-ins are there.
+    void CollectWaitingLoads();
 
     HWND Handle() const { return hwnd_; }
     HWND Equalizer() const { return equalizer_; }
     HWND PlaylistEditor() const { return playlist_; }
-    // The skinned face of the window, from CreateOtherWindows until the window is destroyed.
+    // The skinned face of the window, from CreateView until the window is destroyed.
     ui::MainWindowView *View() { return view_.get(); }
     MessageState &State() { return state_; }
     // What the message codes reach: the player, through the message interface.
@@ -96,6 +102,7 @@ private:
     HWND playlist_ = nullptr;
     bool initialised_ = false;
     bool shutDown_ = false;
+    bool loadsWaiting_ = false;
 };
 
 } // namespace velmor

@@ -62,6 +62,9 @@ void AppSkin::Load() {
         return;
     // A modern skin also unpacks the files an input plug-in plays (the test on "hi.<ext>").
     const auto playable = [this](std::u16string_view extension) {
+        // The start loads the input plug-ins after the first paint; a skin that asks needs them
+        // now.
+        app_.parts.plugins->LoadInputPlugins();
         InputPluginHost *inputs = app_.plugins ? app_.plugins->Host().Inputs() : nullptr;
         return inputs && inputs->FindInputModule(u"hi." + std::u16string(extension)) != nullptr;
     };

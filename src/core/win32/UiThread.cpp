@@ -2,15 +2,15 @@
 // parts (StartupParts), each in its place in the order.
 #include "core/win32/UiThread.h"
 
+#include "commands/CommandTable.h"
 #include "core/Cleanup.h"
 #include "core/PackageInstall.h"
 #include "core/win32/App.h"
 #include "core/win32/HandOver.h"
 #include "core/win32/MainLoop.h"
 #include "core/win32/MainWindow.h"
-#include "platform/win32/WideText.h"
 #include "platform/CodePage.h"
-#include "commands/CommandTable.h"
+#include "platform/win32/WideText.h"
 #include "resource.h"
 
 #include <objbase.h>
@@ -144,8 +144,58 @@ std::vector<std::u16string> PluginDirectories(const App &app) {
             AnsiToWide(app.paths.visDir)};
 }
 
-// The bring-up in its fixed order. Returns an exit code when the start ends before the message
-// loop.
+void LoadPlaybackPlugins(App &app) {
+    app.parts.plugins->LoadInputPlugins();
+    app.parts.plugins->LoadOutputPlugins();
+}
+
+// The start after the main window's first paint, in its fixed order: what the window does not
+// need to show itself.
+void FinishStart(App &app) {
+    StartupParts &parts = app.parts;
+    LoadPlaybackPlugins(app);
+    // The other classes and windows; playback control starts over the loaded plug-ins.
+    if (!app.mainWindow->CreateOtherWindows()) {
+        FailInitialisation(app);
+        DestroyWindow(app.mainWindow->Handle());
+        return;
+    }
+    parts.windows->CreateVideoWindow();
+    // The start's own entries.
+    bool startPlaying = false;
+    if (!app.remaining.empty()) {
+        OpenLocally(app.remaining, app.mainWindow->Codes());
+        parts.playlist->ReseedShuffle();
+        startPlaying = !app.options.addMode;
+    } else {
+        parts.playlist->ReseedShuffle();
+        parts.windows->RefreshTitle();
+    }
+    parts.windows->ShowPlaylistPosition();
+    app.ole = SUCCEEDED(OleInitialize(nullptr));
+    parts.shell->RegisterDropTargetsAndClassObjects();
+    // Holding both Ctrl keys starts without general-purpose plug-ins (the host checks).
+    parts.plugins->LoadGeneralPlugins();
+    parts.windows->AdjustVideoMenu();
+    parts.windows->SetUpMainWindowShape();
+    ApplyPriority(app);
+    // A preferences page an uninstall asked to show again.
+    if (const int page = app.config->GetInt("show_prefs", 0); page > 0) {
+        parts.preferences->Open(page);
+        (void)app.config->PutInt("show_prefs", 0);
+    }
+    parts.audio->BuildAnalyzerTables();
+    if (startPlaying) {
+        parts.windows->RefreshTitle();
+        SendMessageW(app.mainWindow->Handle(), WM_COMMAND, kPlayCommand, 0);
+        InvalidateRect(app.mainWindow->Handle(), nullptr, FALSE);
+    }
+    parts.skin->ReadPluginColours();
+    app.mainWindow->CollectWaitingLoads();
+}
+
+// The bring-up in its fixed order, up to the main window ready to show. Returns an exit code
+// when the start ends before the message loop.
 std::optional<int> BringUp(App &app) {
     StartupParts &parts = app.parts;
     // The resource module, the thread's identity and its apartment.
@@ -227,15 +277,15 @@ std::optional<int> BringUp(App &app) {
     }
     app.frontEnd = std::make_unique<FrontEnd>(app);
     app.mainWindow->SetWindowCodes(app.frontEnd.get());
-    parts.plugins->LoadInputPlugins();
-    parts.plugins->LoadOutputPlugins();
     // The settings, with the default playlist unless the start brings entries to play.
     const bool loadPlaylist = app.remaining.empty() || app.options.addMode;
     app.config->ReadAll(loadPlaylist);
     if (!app.fs->FileExists(AnsiToWide(app.paths.eqPresetFile1)))
         parts.windows->WriteDefaultEqPresets();
-    // Registration and the first-run setup end the process.
+    // Registration and the first-run setup end the process; both deal with the input plug-ins'
+    // file types.
     if (app.options.registerFlags != 0) {
+        LoadPlaybackPlugins(app);
         if (app.options.registerFlags & kRegSetupNow)
             return RunFirstRunSetup(app);
         parts.shell->RunRegistration(app.options.registerFlags);
@@ -245,49 +295,19 @@ std::optional<int> BringUp(App &app) {
     if (app.config->Int(Key::splash) != 0)
         ShowSplash(app);
     parts.windows->RefreshTitle();
-    // The skin, before the windows that draw with it.
+    // The skin, before the face that draws with it.
     parts.skin->Load();
-    // The other classes and windows; playback control starts over the loaded plug-ins.
-    if (!app.mainWindow->CreateOtherWindows()) {
-        FailInitialisation(app);
-        return 0;
-    }
+    app.mainWindow->CreateView();
     // The menus (from the resource module) and the tray icon (after the settings).
     app.frontEnd->Attach(app.mainWindow->Handle());
-    parts.windows->CreateVideoWindow();
     parts.windows->ScheduleMainWindowShow(app.showCommand);
-    // The start's own entries.
-    bool startPlaying = false;
-    if (!app.remaining.empty()) {
-        OpenLocally(app.remaining, app.mainWindow->Codes());
-        parts.playlist->ReseedShuffle();
-        startPlaying = !app.options.addMode;
-    } else {
-        parts.playlist->ReseedShuffle();
-        parts.windows->RefreshTitle();
-    }
-    parts.windows->ShowPlaylistPosition();
     for (const AcceleratorRow &row : kAcceleratorTables)
         app.accelerators[row.slot] = app.resources->Accelerators(row.id);
-    app.ole = SUCCEEDED(OleInitialize(nullptr));
-    parts.shell->RegisterDropTargetsAndClassObjects();
-    // Holding both Ctrl keys starts without general-purpose plug-ins (the host checks).
-    parts.plugins->LoadGeneralPlugins();
-    parts.windows->AdjustVideoMenu();
-    parts.windows->SetUpMainWindowShape();
-    ApplyPriority(app);
-    // A preferences page an uninstall asked to show again.
-    if (const int page = app.config->GetInt("show_prefs", 0); page > 0) {
-        parts.preferences->Open(page);
-        (void)app.config->PutInt("show_prefs", 0);
-    }
-    parts.audio->BuildAnalyzerTables();
-    if (startPlaying) {
-        parts.windows->RefreshTitle();
-        SendMessageW(app.mainWindow->Handle(), WM_COMMAND, kPlayCommand, 0);
-        InvalidateRect(app.mainWindow->Handle(), nullptr, FALSE);
-    }
-    parts.skin->ReadPluginColours();
+    // The rest waits until the main window has painted, unless something needs it sooner; a
+    // window that stays hidden has no paint to wait for.
+    app.lateStart.Arm([&app] { FinishStart(app); });
+    if (app.config->Int(Key::mw_open) == 0)
+        app.lateStart.Run();
     return std::nullopt;
 }
 

@@ -461,7 +461,13 @@ HWND WaitForWindow(const std::wstring &className, DWORD pid, DWORD timeoutMs, DW
 HWND WaitForPlayer(const std::wstring &className, DWORD pid, DWORD timeoutMs, DWORD excludePid) {
     return WaitForMatching(className, pid, timeoutMs, excludePid, [](HWND w) {
         const Answer a = SendCode(w, 0, 0, 1000);
-        return a.answered && a.value == kVersionWord;
+        if (!a.answered || a.value != kVersionWord)
+            return false;
+        // A question past the version has the player finish what its start leaves until after
+        // the first paint (plug-ins, the start's entries), so the tests see the whole start.
+        constexpr LPARAM kCountCode = 124;
+        constexpr DWORD kWholeStartMs = 10000;
+        return SendCode(w, kCountCode, 0, kWholeStartMs).answered;
     });
 }
 

@@ -162,8 +162,9 @@ private:
 // and not by excludePid (0: none); nullptr on time-out.
 [[nodiscard]] HWND WaitForWindow(const std::wstring &className, DWORD pid, DWORD timeoutMs,
                                  DWORD excludePid = 0);
-// Waits for such a window that also answers code 0 with the version word; the player answers
-// only once its start-up reached the message loop.
+// Waits for such a window that also answers code 0 with the version word (the player answers
+// once its start-up reached the message loop) and then one question more, which has it finish
+// what the start leaves until after the first paint.
 [[nodiscard]] HWND WaitForPlayer(const std::wstring &className, DWORD pid, DWORD timeoutMs,
                                  DWORD excludePid = 0);
 
