@@ -3,6 +3,8 @@
 #include "SystemTest.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <initializer_list>
 #include <span>
 
@@ -326,28 +328,29 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
     std::printf("a slowed close takes %lu ms\n", static_cast<unsigned long>(closeMs));
 
     int oldSeen = 0, newSeen = 0, killedInSave = 0;
-    constexpr int kSteps = 10;
-    for (int step = 0; step <= kSteps; ++step) {
-        const DWORD delay = closeMs * static_cast<DWORD>(step) / kSteps;
-        SCOPED_TRACE("kill after " + std::to_string(delay) + " ms");
-        ASSERT_TRUE(Folder().WriteIni(kStartIni));
+    // One start, then a close killed after `delay` ms (or left to finish when nullopt); true when
+    // the old file was left, false when the new one.
+    const auto closeAndKill = [&](std::optional<DWORD> delay) -> bool {
+        SCOPED_TRACE(delay ? "kill after " + std::to_string(*delay) + " ms" : "no kill");
+        EXPECT_TRUE(Folder().WriteIni(kStartIni));
         w = StartPlayer(player, {}, slow);
-        ASSERT_NE(w, nullptr);
+        EXPECT_NE(w, nullptr);
         // The player answers once its start-up is over, and with it every write the start makes.
         const auto old = Folder().ReadIni();
-        ASSERT_TRUE(old.has_value());
-
-        ASSERT_TRUE(PostClose(w));
-        if (step < kSteps) {
-            Sleep(delay);
+        EXPECT_TRUE(old.has_value());
+        EXPECT_TRUE(PostClose(w));
+        if (delay) {
+            Sleep(*delay);
             player.Terminate();
         } else {
-            // The last close runs undisturbed: the new file must then be there.
-            ASSERT_TRUE(player.WaitExit(kExitTimeoutMs).has_value());
+            // The undisturbed close: the new file must then be there.
+            EXPECT_TRUE(player.WaitExit(kExitTimeoutMs).has_value());
         }
 
         const auto text = Folder().ReadIni();
-        ASSERT_TRUE(text.has_value()) << "the ini file is gone";
+        EXPECT_TRUE(text.has_value()) << "the ini file is gone";
+        if (!text || !old)
+            return true;
         // A kill inside the save leaves its unfinished copy beside the old file,
         // "Velmor.ini.<8 hex digits>.tmp".
         WIN32_FIND_DATAW unfinished;
@@ -361,7 +364,7 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
         }
         if (*text == *old) {
             ++oldSeen;
-            continue;
+            return true;
         }
         // Not the old file, so it must be the whole new one.
         const IniFile ini = IniFile::Parse(*text);
@@ -371,7 +374,23 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
         EXPECT_EQ(ini.Value("Velmor", "no_registry").value_or("<missing>"), "0");
         EXPECT_EQ(ini.Value("VelmorReg", "NeedReg").value_or("<missing>"), "0");
         ++newSeen;
+        return false;
+    };
+    constexpr int kSteps = 10;
+    DWORD lastOld = 0, firstNew = closeMs;
+    for (int step = 0; step < kSteps; ++step) {
+        const DWORD delay = closeMs * static_cast<DWORD>(step) / kSteps;
+        if (closeAndKill(delay))
+            lastOld = std::max(lastOld, delay);
+        else
+            firstNew = std::min(firstNew, delay);
     }
+    closeAndKill(std::nullopt);
+    // The save is a short part of the close; when the even steps all missed it, it lies between
+    // the last kill that left the old file and the first that left the new one: walk that span.
+    const DWORD walkStep = std::max<DWORD>(2, (firstNew - lastOld) / 40);
+    for (DWORD delay = lastOld + walkStep; killedInSave == 0 && delay < firstNew; delay += walkStep)
+        closeAndKill(delay);
     std::printf("old file %d times (%d of them killed inside the save), new file %d times\n",
                 oldSeen, killedInSave, newSeen);
     // The delays spanned the save: the first kill came before it, and kills landed inside it.
