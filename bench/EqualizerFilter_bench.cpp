@@ -1,18 +1,17 @@
 // The equalizer with all ten bands active on 60 s of 44.1 kHz stereo 16-bit PCM, against the
-// baseline of the same filter written plainly (band after band, channel after channel, the way
-// the formulas read). The PCM is the WAVE file named by VELMOR_BENCH_WAV (bench/equalizer_bench.sh
-// passes the file it also gives sox), else synthesised noise.
+// baseline of the same filter written plainly (the tests' reference: band after band, channel
+// after channel, the way the formulas read). The PCM is the WAVE file named by VELMOR_BENCH_WAV
+// (bench/equalizer_bench.sh passes the file it also gives sox), else synthesised noise.
 #include "BenchMain.h"
 
 #include "playback/EqualizerFilter.h"
+#include "../tests/playback/EqReference.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -67,58 +66,6 @@ EqSettings AllBands() {
     return s;
 }
 
-// The plain form: the block converted, each channel through each band in turn, then the limiter.
-class PlainEq {
-public:
-    explicit PlainEq(const EqSettings &s) {
-        for (EqChannelState &c : channels_) {
-            InitEqChannel(c, kRate);
-            for (int b = 0; b < kEqBandCount; ++b)
-                c.bands[b].gain = std::pow(10.0, double(EqBandGainDb(s.bands[b])) / 20.0) - 1.0;
-        }
-        preamp_ = EqPreampFactor(s.preamp);
-    }
-    void Process(std::uint8_t *pcm, int frames) {
-        const std::size_t n = std::size_t(frames) * kChannels;
-        in_.resize(n);
-        out_.resize(n);
-        PcmToFloat(pcm, n, 16, preamp_, in_.data());
-        for (int c = 0; c < kChannels; ++c) {
-            EqChannelState &st = channels_[c];
-            const float *src = in_.data();
-            for (EqBand &band : st.bands) {
-                const double *k = band.gain > 0 ? band.boost : band.cut;
-                const double t = band.gain * k[0];
-                if (t == 0)
-                    continue;
-                for (int i = 0; i < frames; ++i) {
-                    const double x = src[std::size_t(i) * kChannels + c];
-                    const double y = t * (x - band.x2) + k[1] * band.y1 + k[2] * band.y2 + 1e-30;
-                    out_[std::size_t(i) * kChannels + c] = float(x + y);
-                    band.x2 = band.x1;
-                    band.x1 = x;
-                    band.y2 = band.y1;
-                    band.y1 = y;
-                }
-                src = out_.data();
-            }
-            for (int i = 0; i < frames; ++i) {
-                const std::size_t at = std::size_t(i) * kChannels + c;
-                const double x = src[at];
-                const double peak = std::max(st.envelope, std::fabs(x));
-                out_[at] = float(peak > 0.93 ? x / peak * 0.93 : x);
-                st.envelope = peak * st.release + 1e-30;
-            }
-        }
-        FloatToPcm(out_.data(), n, 16, pcm);
-    }
-
-private:
-    EqChannelState channels_[kChannels];
-    float preamp_ = 1;
-    std::vector<float> in_, out_;
-};
-
 template <class Filter> void RunFile(benchmark::State &state, Filter &&process) {
     std::vector<std::uint8_t> work = Pcm();
     const int frameBytes = kChannels * 2;
@@ -139,8 +86,10 @@ template <class Filter> void RunFile(benchmark::State &state, Filter &&process) 
 }
 
 void BM_PlainFormulas(benchmark::State &state) {
-    PlainEq eq(AllBands());
-    RunFile(state, [&](std::uint8_t *p, int n) { eq.Process(p, n); });
+    RefEq eq; // the plain form the tests hold the filter to, bit for bit
+    eq.Apply(AllBands());
+    eq.Init(kChannels, kRate);
+    RunFile(state, [&](std::uint8_t *p, int n) { eq.Process(p, n, 16, kChannels, kRate); });
     state.SetLabel("baseline");
 }
 BENCHMARK(BM_PlainFormulas)->Unit(benchmark::kMillisecond)->MinTime(1.0);
