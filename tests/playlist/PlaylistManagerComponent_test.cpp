@@ -1,6 +1,7 @@
 // playlistmgr.v5s as the player loads it: the export, registration with a real service
 // registry, real files read and a real folder tree walked across the library boundary, and
 // shortcuts resolved by the shell (a shortcut to itself adds nothing).
+#include "ComponentLibrary.h"
 #include "PlaylistFilesTestSupport.h"
 #include "playlist/win32/PlaylistFileAccessWin32.h"
 #include "playlist/win32/ShortcutResolverWin32.h"
@@ -21,22 +22,6 @@
 
 namespace velmor {
 namespace {
-
-std::wstring ComponentPath() {
-    std::wstring path(L"Z:" VELMOR_SYSTEM_DIR_W L"/playlistmgr.v5s");
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
-}
-
-struct Library {
-    HMODULE handle = LoadLibraryW(ComponentPath().c_str());
-    ~Library() {
-        if (handle != nullptr)
-            FreeLibrary(handle);
-    }
-};
 
 std::u16string U16(const std::wstring &text) {
     return std::u16string(text.begin(), text.end());
@@ -76,12 +61,9 @@ struct TempTree {
 };
 
 TEST(PlaylistManagerComponent, RegistersAndReadsRealFiles) {
-    Library library;
-    ASSERT_NE(library.handle, nullptr) << GetLastError();
-    const auto get = reinterpret_cast<GetVelmor5SystemComponentFunction>(
-        reinterpret_cast<void *>(GetProcAddress(library.handle, VELMOR_COMPONENT_EXPORT_NAME)));
-    ASSERT_NE(get, nullptr);
-    SystemComponent *component = get();
+    testing::ComponentLibrary library(L"playlistmgr.v5s");
+    ASSERT_NE(library.Handle(), nullptr) << GetLastError();
+    SystemComponent *component = library.Component();
     ASSERT_NE(component, nullptr);
 
     SystemCallbacks events;

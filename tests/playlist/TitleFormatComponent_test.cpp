@@ -1,6 +1,7 @@
 // titleformat.v5s as the player loads it: the export, registration with a real service
 // registry, titles formatted across the library boundary with the player's own tag provider,
 // and deregistration.
+#include "ComponentLibrary.h"
 #include "playlist/Titles.h"
 #include "services/ServiceManager.h"
 #include "services/SystemCallbacks.h"
@@ -15,29 +16,10 @@
 namespace velmor {
 namespace {
 
-std::wstring ComponentPath() {
-    std::wstring path(L"Z:" VELMOR_SYSTEM_DIR_W L"/titleformat.v5s");
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
-}
-
-struct Library {
-    HMODULE handle = LoadLibraryW(ComponentPath().c_str());
-    ~Library() {
-        if (handle != nullptr)
-            FreeLibrary(handle);
-    }
-};
-
 TEST(TitleFormatComponent, RegistersAndFormatsAcrossTheBoundary) {
-    Library library;
-    ASSERT_NE(library.handle, nullptr) << GetLastError();
-    const auto get = reinterpret_cast<GetVelmor5SystemComponentFunction>(
-        reinterpret_cast<void *>(GetProcAddress(library.handle, VELMOR_COMPONENT_EXPORT_NAME)));
-    ASSERT_NE(get, nullptr);
-    SystemComponent *component = get();
+    testing::ComponentLibrary library(L"titleformat.v5s");
+    ASSERT_NE(library.Handle(), nullptr) << GetLastError();
+    SystemComponent *component = library.Component();
     ASSERT_NE(component, nullptr);
 
     SystemCallbacks events;
