@@ -5,8 +5,6 @@
 #include "PlaylistFilesTestSupport.h"
 #include "playlist/win32/PlaylistFileAccessWin32.h"
 #include "playlist/win32/ShortcutResolverWin32.h"
-#include "services/ServiceManager.h"
-#include "services/SystemCallbacks.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -66,11 +64,9 @@ TEST(PlaylistManagerComponent, RegistersAndReadsRealFiles) {
     SystemComponent *component = library.Component();
     ASSERT_NE(component, nullptr);
 
-    SystemCallbacks events;
-    ServiceManager registry(events);
-    Dispatchable *manager = &registry;
+    Dispatchable *manager = library.Manager();
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_REGISTER_SERVICES, manager));
-    Dispatchable *factory = registry.FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER);
+    Dispatchable *factory = library.Registry().FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER);
     ASSERT_NE(factory, nullptr);
     Dispatchable *service =
         DispatchValue<Dispatchable *>(factory, VELMOR_FACTORY_GET_INTERFACE, nullptr, int32_t{1});
@@ -113,7 +109,7 @@ TEST(PlaylistManagerComponent, RegistersAndReadsRealFiles) {
     EXPECT_EQ(walked.items[2].path, walkPath + u"\\B sub\\c.wav");
 
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
-    EXPECT_EQ(registry.FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER), nullptr);
+    EXPECT_EQ(library.Registry().FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER), nullptr);
 }
 
 bool MakeShortcut(const std::wstring &link, const std::wstring &target) {

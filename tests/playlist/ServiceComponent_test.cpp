@@ -1,8 +1,6 @@
 // The component shell as both shipped components show it: the factory's description and
 // answers, and registering and removing the factory once however often the player asks.
 #include "ComponentLibrary.h"
-#include "services/ServiceManager.h"
-#include "services/SystemCallbacks.h"
 #include "velmor/Velmor.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +26,14 @@ TEST(ServiceComponent, FactoryDescribesAndHandsOutTheOneService) {
         SystemComponent *component = library.Component();
         ASSERT_NE(component, nullptr);
 
-        SystemCallbacks events;
-        ServiceManager registry(events);
-        Dispatchable *manager = &registry;
+        Dispatchable *manager = library.Manager();
         // Asked twice, the component registers its factory once.
         for (int round = 0; round < 2; ++round)
             EXPECT_EQ(
                 DispatchValue(component, VELMOR_COMPONENT_REGISTER_SERVICES, int32_t{0}, manager),
                 1);
-        EXPECT_EQ(registry.CountOfType(VELMOR_TYPE_UNIQUE), 1);
-        Dispatchable *factory = registry.FindByGuid(c.guid);
+        EXPECT_EQ(library.Registry().CountOfType(VELMOR_TYPE_UNIQUE), 1);
+        Dispatchable *factory = library.Registry().FindByGuid(c.guid);
         ASSERT_NE(factory, nullptr);
 
         // The name is a pointer to the factory's own text (never the text's bytes in the
@@ -74,8 +70,8 @@ TEST(ServiceComponent, FactoryDescribesAndHandsOutTheOneService) {
             EXPECT_EQ(
                 DispatchValue(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, int32_t{0}, manager),
                 1);
-        EXPECT_EQ(registry.FindByGuid(c.guid), nullptr);
-        EXPECT_EQ(registry.CountOfType(VELMOR_TYPE_UNIQUE), 0);
+        EXPECT_EQ(library.Registry().FindByGuid(c.guid), nullptr);
+        EXPECT_EQ(library.Registry().CountOfType(VELMOR_TYPE_UNIQUE), 0);
     }
 }
 

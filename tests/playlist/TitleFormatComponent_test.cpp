@@ -3,8 +3,6 @@
 // and deregistration.
 #include "ComponentLibrary.h"
 #include "playlist/Titles.h"
-#include "services/ServiceManager.h"
-#include "services/SystemCallbacks.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -22,11 +20,9 @@ TEST(TitleFormatComponent, RegistersAndFormatsAcrossTheBoundary) {
     SystemComponent *component = library.Component();
     ASSERT_NE(component, nullptr);
 
-    SystemCallbacks events;
-    ServiceManager registry(events);
-    Dispatchable *manager = &registry;
+    Dispatchable *manager = library.Manager();
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_REGISTER_SERVICES, manager));
-    Dispatchable *factory = registry.FindByGuid(VELMOR_GUID_TITLE_FORMAT);
+    Dispatchable *factory = library.Registry().FindByGuid(VELMOR_GUID_TITLE_FORMAT);
     ASSERT_NE(factory, nullptr);
     const VelmorGuid guid = DispatchValue(factory, VELMOR_FACTORY_GUID, VelmorGuid{});
     EXPECT_TRUE(guid == VELMOR_GUID_TITLE_FORMAT);
@@ -67,7 +63,7 @@ TEST(TitleFormatComponent, RegistersAndFormatsAcrossTheBoundary) {
 
     EXPECT_EQ(DispatchValue(factory, VELMOR_FACTORY_RELEASE_INTERFACE, int32_t{0}, service), 1);
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
-    EXPECT_EQ(registry.FindByGuid(VELMOR_GUID_TITLE_FORMAT), nullptr);
+    EXPECT_EQ(library.Registry().FindByGuid(VELMOR_GUID_TITLE_FORMAT), nullptr);
     // A second deregistration finds nothing to remove and does no harm.
     EXPECT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
 }
