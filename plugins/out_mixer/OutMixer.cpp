@@ -146,6 +146,9 @@ public:
         }
         if (rate <= 0 || channels <= 0 || fmt.Format.nBlockAlign == 0)
             return -1;
+        // Other threads read the output time while this one opens (the analyser's): the device
+        // is set up under the lock, so they see it whole or not at all.
+        std::lock_guard guard(lock_);
         doneEvent_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!doneEvent_)
             return -1;
@@ -161,7 +164,7 @@ public:
             opened = open(WAVE_MAPPER);
         if (opened != MMSYSERR_NOERROR) {
             wave_ = nullptr;
-            Close();
+            ReleaseLocked();
             return -1;
         }
         block_ = fmt.Format.nBlockAlign;
@@ -198,7 +201,7 @@ public:
         stop_ = false;
         worker_.Reset(CreateThread(nullptr, 0, &Device::WorkerEntry, this, 0, nullptr));
         if (!worker_) {
-            Close();
+            ReleaseLocked();
             return -1;
         }
         // It only moves data into free headers: above the decoder, so a busy decoder or UI
@@ -229,11 +232,7 @@ public:
             worker_.Reset();
         }
         std::lock_guard guard(lock_);
-        CloseDeviceLocked();
-        doneEvent_.Reset();
-        ring_.clear();
-        filled_ = 0;
-        lingering_ = drained_ = false;
+        ReleaseLocked();
     }
 
     int Write(const void *data, int bytes) {
@@ -437,6 +436,15 @@ private:
     void ResetProgress() {
         lastPlayed_ = ~std::uint64_t{0};
         lastProgress_ = GetTickCount();
+    }
+
+    // The device, its event and the ring, with no worker running (lock held).
+    void ReleaseLocked() {
+        CloseDeviceLocked();
+        doneEvent_.Reset();
+        ring_.clear();
+        filled_ = 0;
+        lingering_ = drained_ = false;
     }
 
     void CloseDeviceLocked() {
