@@ -2,6 +2,7 @@
 // parts (StartupParts), each in its place in the order.
 #include "core/win32/UiThread.h"
 
+#include "base/win32/StartupTrace.h"
 #include "commands/CommandTable.h"
 #include "core/Cleanup.h"
 #include "core/PackageInstall.h"
@@ -153,7 +154,9 @@ void LoadPlaybackPlugins(App &app) {
 // need to show itself.
 void FinishStart(App &app) {
     StartupParts &parts = app.parts;
+    StartupMark("late start");
     LoadPlaybackPlugins(app);
+    StartupMark("late plug-ins");
     // The other classes and windows; playback control starts over the loaded plug-ins.
     if (!app.mainWindow->CreateOtherWindows()) {
         FailInitialisation(app);
@@ -192,6 +195,8 @@ void FinishStart(App &app) {
     }
     parts.skin->ReadPluginColours();
     app.mainWindow->CollectWaitingLoads();
+    StartupMark("late done");
+    WriteStartupTrace();
 }
 
 // The bring-up in its fixed order, up to the main window ready to show. Returns an exit code
@@ -206,8 +211,10 @@ std::optional<int> BringUp(App &app) {
     if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0,
                         FALSE, DUPLICATE_SAME_ACCESS))
         app.uiThread.Reset(self);
+    StartupMark("ui thread");
     parts.windows->InitFrames();
     CoInitialize(nullptr);
+    StartupMark("gui");
     parts.services->Create();
     // A pending first-run setup replaces every other registration request.
     const bool setupPending =
@@ -269,17 +276,20 @@ std::optional<int> BringUp(App &app) {
     // before they load.
     parts.audio->StartAnalyzer();
     parts.plugins->LoadSystemComponents();
+    StartupMark("components");
     app.player = std::make_unique<AppPlayer>(app);
     app.mainWindow = std::make_unique<MainWindow>(app);
     if (!app.mainWindow->Create()) {
         FailInitialisation(app);
         return 0;
     }
+    StartupMark("window");
     app.frontEnd = std::make_unique<FrontEnd>(app);
     app.mainWindow->SetWindowCodes(app.frontEnd.get());
     // The settings, with the default playlist unless the start brings entries to play.
     const bool loadPlaylist = app.remaining.empty() || app.options.addMode;
     app.config->ReadAll(loadPlaylist);
+    StartupMark("settings");
     if (!app.fs->FileExists(AnsiToWide(app.paths.eqPresetFile1)))
         parts.windows->WriteDefaultEqPresets();
     // Registration and the first-run setup end the process; both deal with the input plug-ins'
@@ -297,9 +307,12 @@ std::optional<int> BringUp(App &app) {
     parts.windows->RefreshTitle();
     // The skin, before the face that draws with it.
     parts.skin->Load();
+    StartupMark("skin");
     app.mainWindow->CreateView();
+    StartupMark("face");
     // The menus (from the resource module) and the tray icon (after the settings).
     app.frontEnd->Attach(app.mainWindow->Handle());
+    StartupMark("menus");
     parts.windows->ScheduleMainWindowShow(app.showCommand);
     for (const AcceleratorRow &row : kAcceleratorTables)
         app.accelerators[row.slot] = app.resources->Accelerators(row.id);

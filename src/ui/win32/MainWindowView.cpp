@@ -4,6 +4,7 @@
 #include "base/Product.h"
 #include "base/Text.h"
 #include "base/PathText.h"
+#include "base/win32/StartupTrace.h"
 #include "commands/CommandIds.h"
 
 #include <windowsx.h>
@@ -158,8 +159,10 @@ void MainWindowView::ShowNow() {
         show = SW_SHOWNORMAL;
     if (context_.config.Int(Key::minimized) != 0)
         show = SW_SHOWMINIMIZED;
+    StartupMark("show");
     ShowWindow(context_.window, show);
     UpdateWindow(context_.window);
+    StartupMark("painted");
     UpdateVisVisibility();
 }
 
