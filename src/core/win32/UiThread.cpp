@@ -151,12 +151,16 @@ void LoadPlaybackPlugins(App &app) {
 }
 
 // The start after the main window's first paint, in its fixed order: what the window does not
-// need to show itself.
-void FinishStart(App &app) {
+// need to show itself. `loadPlaylist`: the default playlist comes in first (its background load
+// asks for the input plug-ins' file types, so it waits for them), before the start's own
+// entries.
+void FinishStart(App &app, bool loadPlaylist) {
     StartupParts &parts = app.parts;
     StartupMark("late start");
     LoadPlaybackPlugins(app);
     StartupMark("late plug-ins");
+    if (loadPlaylist)
+        app.config->LoadDefaultPlaylist();
     // The other classes and windows; playback control starts over the loaded plug-ins.
     if (!app.mainWindow->CreateOtherWindows()) {
         FailInitialisation(app);
@@ -286,9 +290,10 @@ std::optional<int> BringUp(App &app) {
     StartupMark("window");
     app.frontEnd = std::make_unique<FrontEnd>(app);
     app.mainWindow->SetWindowCodes(app.frontEnd.get());
-    // The settings, with the default playlist unless the start brings entries to play.
+    // The settings; the default playlist, unless the start brings entries to play, waits for
+    // the late start.
     const bool loadPlaylist = app.remaining.empty() || app.options.addMode;
-    app.config->ReadAll(loadPlaylist);
+    app.config->ReadAll(false);
     StartupMark("settings");
     if (!app.fs->FileExists(AnsiToWide(app.paths.eqPresetFile1)))
         parts.windows->WriteDefaultEqPresets();
@@ -296,6 +301,8 @@ std::optional<int> BringUp(App &app) {
     // file types.
     if (app.options.registerFlags != 0) {
         LoadPlaybackPlugins(app);
+        if (loadPlaylist)
+            app.config->LoadDefaultPlaylist();
         if (app.options.registerFlags & kRegSetupNow)
             return RunFirstRunSetup(app);
         parts.shell->RunRegistration(app.options.registerFlags);
@@ -318,7 +325,7 @@ std::optional<int> BringUp(App &app) {
         app.accelerators[row.slot] = app.resources->Accelerators(row.id);
     // The rest waits until the main window has painted, unless something needs it sooner; a
     // window that stays hidden has no paint to wait for.
-    app.lateStart.Arm([&app] { FinishStart(app); });
+    app.lateStart.Arm([&app, loadPlaylist] { FinishStart(app, loadPlaylist); });
     if (app.config->Int(Key::mw_open) == 0)
         app.lateStart.Run();
     return std::nullopt;
