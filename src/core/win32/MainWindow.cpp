@@ -186,8 +186,8 @@ bool MainWindow::Create() {
 void MainWindow::CreateView() {
     if (!hwnd_ || view_)
         return;
-    // Its face over the loaded skin, tool tips and timers; it is shown by its own timer
-    // (ScheduleMainWindowShow).
+    // Its face over the loaded skin, tool tips and timers; it shows itself at the message
+    // loop's first turn (ScheduleMainWindowShow).
     view_ = std::make_unique<ui::MainWindowView>(ui::MainViewContext{
         hwnd_, app_.instance, player_, *app_.config,
         [&app = app_]() -> SkinRuntime * { return app.skin ? app.skin->Runtime() : nullptr; },

@@ -18,6 +18,7 @@ namespace {
 // Private messages of the window to itself.
 constexpr UINT kOpenMenuMessage = WM_APP + 0x1E1;
 constexpr UINT kRefreshTitleMessage = WM_APP + 0x1E2;
+constexpr UINT kShowMessage = WM_APP + 0x1E3;
 
 constexpr DWORD kSettleMs = 200;
 
@@ -147,11 +148,10 @@ void MainWindowView::Start() {
 
 void MainWindowView::ScheduleShow(int showCommand) {
     showCommand_ = showCommand;
-    SetTimer(context_.window, kShowTimer, kShowDelayMs, nullptr);
+    PostMessageW(context_.window, kShowMessage, 0, 0);
 }
 
 void MainWindowView::ShowNow() {
-    KillTimer(context_.window, kShowTimer);
     if (context_.config.Int(Key::mw_open) == 0)
         return;
     int show = showCommand_;
@@ -380,9 +380,6 @@ bool MainWindowView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, L
     }
     case WM_TIMER:
         switch (wParam) {
-        case kShowTimer:
-            ShowNow();
-            return true;
         case TimerId(MainTimer::Position):
             OnPositionTick();
             model_->OnTimer(MainTimer::Position);
@@ -420,6 +417,9 @@ bool MainWindowView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         return true;
     case kRefreshTitleMessage:
         RefreshTitle();
+        return true;
+    case kShowMessage:
+        ShowNow();
         return true;
     default:
         return false;
