@@ -145,6 +145,8 @@ std::vector<std::u16string> PluginDirectories(const App &app) {
             AnsiToWide(app.paths.visDir)};
 }
 
+// The input plug-ins bring the system components (the playlist manager, the title formatter)
+// with them.
 void LoadPlaybackPlugins(App &app) {
     app.parts.plugins->LoadInputPlugins();
     app.parts.plugins->LoadOutputPlugins();
@@ -279,8 +281,7 @@ std::optional<int> BringUp(App &app) {
     // The player, then the main window: input plug-ins are given the main window, so it exists
     // before they load.
     parts.audio->StartAnalyzer();
-    parts.plugins->LoadSystemComponents();
-    StartupMark("components");
+    StartupMark("analyzer");
     app.player = std::make_unique<AppPlayer>(app);
     app.mainWindow = std::make_unique<MainWindow>(app);
     if (!app.mainWindow->Create()) {
