@@ -132,11 +132,13 @@ void MainWindowView::Start() {
     // client area (WM_NCCALCSIZE), so the skin draws all of it, and the taskbar still offers the
     // window's menu. The analyser child is not painted over.
     SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
-    // At its place now that the settings are read (it was made before them).
-    const int y = context_.config.Int(Key::mw_open) ? context_.config.Int(Key::wy) : kSwitchedOffY;
-    SetWindowPos(w, nullptr, context_.config.Int(Key::wx), y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     model_->ApplySettings(ReadMainSettings(context_.config));
+    // At its place and size now that the settings are read (it was made before them), in one
+    // call: each costs under Wine, and ApplyLayout finds the size set.
+    const int y = context_.config.Int(Key::mw_open) ? context_.config.Int(Key::wy) : kSwitchedOffY;
+    const PixelSize size = WindowSize(Layout());
+    SetWindowPos(w, nullptr, context_.config.Int(Key::wx), y, size.width, size.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     vis_.Create(w, context_.instance, Layout());
     ApplyLayout();
     ApplyAlwaysOnTop();
@@ -180,16 +182,22 @@ void MainWindowView::ApplyLayout() {
     const MainLayout layout = Layout();
     const HWND w = context_.window;
     const PixelSize size = WindowSize(layout);
-    SetWindowPos(w, nullptr, 0, 0, size.width, size.height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (RECT now{}; !GetWindowRect(w, &now) || now.right - now.left != size.width ||
+                    now.bottom - now.top != size.height)
+        SetWindowPos(w, nullptr, 0, 0, size.width, size.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The window shape of the skin's region.txt, if it has one for this mode.
     RegionHandle shape;
     if (SkinRuntime *skin = context_.skin())
         shape = MakeWindowRegion(
             skin->Package().Region(layout.shade ? RegionSlot::MainShade : RegionSlot::Main),
             layout.doubleSize ? 2 : 1);
-    // The system owns the region once set.
-    SetWindowRgn(w, shape.Release(), TRUE);
+    // The system owns the region once set. A window without a shape that gets none is left
+    // alone (the call costs under Wine; the whole window is invalidated below anyway).
+    const bool shaped = static_cast<bool>(shape);
+    if (shaped || shaped_)
+        SetWindowRgn(w, shape.Release(), TRUE);
+    shaped_ = shaped;
     vis_.SetLayout(layout);
     tips_.Apply(w, context_.instance, context_.config.Int(Key::ttips) != 0, layout,
                 context_.text(kToolTipTextId));

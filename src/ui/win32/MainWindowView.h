@@ -144,6 +144,7 @@ private:
     std::unique_ptr<MainWindowModel> model_;
 
     bool started_ = false;
+    bool shaped_ = false; // a window region of the skin is set
     int showCommand_ = SW_SHOWNORMAL;
     bool releasingCapture_ = false;
     bool minimized_ = false;
