@@ -200,6 +200,9 @@ void FinishStart(App &app, bool loadPlaylist) {
         InvalidateRect(app.mainWindow->Handle(), nullptr, FALSE);
     }
     parts.skin->ReadPluginColours();
+    // The cursors the window did not ask for before the paint.
+    if (SkinRuntime *skin = app.skin ? app.skin->Runtime() : nullptr)
+        skin->Gdi().LoadAllCursors();
     app.mainWindow->CollectWaitingLoads();
     StartupMark("late done");
     WriteStartupTrace();

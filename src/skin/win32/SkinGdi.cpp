@@ -175,6 +175,11 @@ HCURSOR SkinGdi::Cursor(std::size_t slot) {
     return cursor.Get();
 }
 
+void SkinGdi::LoadAllCursors() {
+    for (std::size_t slot = 0; slot < kCursorSlotCount; ++slot)
+        (void)Cursor(slot);
+}
+
 BitmapHandle SkinGdi::CreateGenexBitmap() const {
     const Image *genex = bitmaps_.Get(SkinBitmap::GenEx);
     return genex ? CreateBitmapOf(*genex) : BitmapHandle();

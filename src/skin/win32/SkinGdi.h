@@ -79,6 +79,8 @@ public:
     void LoadCursors(const SkinPackage &package, HMODULE program);
     // The slot's cursor, loaded now if it was not yet; null for a slot past the set.
     HCURSOR Cursor(std::size_t slot);
+    // Every slot not loaded yet, loaded now (the start does it after the first paint).
+    void LoadAllCursors();
 
     const SkinBitmapSet &Bitmaps() const { return bitmaps_; }
     const PlaylistColours &Colours() const { return colours_; }
