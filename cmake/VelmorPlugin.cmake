@@ -39,3 +39,18 @@ function(velmor_codec_plugin)
         DEF ${def}
         LIBS velmor_media ${P_LIBS} user32 kernel32)
 endfunction()
+
+# velmor_component(NAME name SOURCES ... LIBS ...): a system component (name.v5s in the program
+# folder's System/) on the component shell, which offers the one service its sources name.
+function(velmor_component)
+    cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS" ${ARGN})
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}.def)
+    file(WRITE ${def} "LIBRARY ${P_NAME}.v5s\nEXPORTS\n    GetVelmor5SystemComponent\n")
+    velmor_plugin(NAME ${P_NAME} OUTPUT_DIR ${CMAKE_BINARY_DIR}/dist/Velmor/System
+        SOURCES ${P_SOURCES} ${CMAKE_SOURCE_DIR}/plugins/component_shell/ServiceComponent.cpp
+        DEF ${def}
+        LIBS ${P_LIBS})
+    set_target_properties(${P_NAME} PROPERTIES SUFFIX ".v5s")
+    add_test(NAME pe.${P_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/pe/check_pe.sh
+        $<TARGET_FILE:${P_NAME}> dll)
+endfunction()

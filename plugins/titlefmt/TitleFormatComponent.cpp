@@ -1,7 +1,7 @@
 // titleformat.v5s: registers the title-format service (the formatter of src/playlist, linked
 // in statically) with the player's service registry, and removes it again at shutdown.
+#include "component_shell/ServiceComponent.h"
 #include "media/TitleFormat.h"
-#include "velmor/Velmor.h"
 
 using namespace velmor;
 
@@ -9,73 +9,9 @@ namespace {
 
 TitleFormatService gService;
 
-// Hands out the one shared service object; the lock flag changes nothing.
-class TitleFormatFactory final : public Dispatchable {
-public:
-    int32_t VELMOR_THISCALL dispatch(int32_t code, void *result, void **, int32_t) override {
-        switch (code) {
-        case VELMOR_FACTORY_TYPE:
-            DispatchResult(result, static_cast<uint32_t>(VELMOR_TYPE_UNIQUE));
-            return 1;
-        case VELMOR_FACTORY_NAME:
-            DispatchResult(result, "Title Format");
-            return 1;
-        case VELMOR_FACTORY_GUID:
-            DispatchResult(result, VELMOR_GUID_TITLE_FORMAT);
-            return 1;
-        case VELMOR_FACTORY_GET_INTERFACE:
-            DispatchResult(result, static_cast<Dispatchable *>(&gService));
-            return 1;
-        case VELMOR_FACTORY_SUPPORTS_NONLOCKING:
-        case VELMOR_FACTORY_RELEASE_INTERFACE:
-            DispatchResult(result, int32_t{1});
-            return 1;
-        case VELMOR_FACTORY_TEST_STRING:
-            DispatchResult(result, static_cast<const char *>(nullptr));
-            return 1;
-        case VELMOR_FACTORY_NOTIFY:
-            DispatchResult(result, int32_t{0});
-            return 1;
-        default:
-            return 0;
-        }
-    }
-};
-
-TitleFormatFactory gFactory;
-
-class TitleFormatComponent final : public SystemComponent {
-public:
-    int32_t VELMOR_THISCALL dispatch(int32_t code, void *result, void **args,
-                                     int32_t count) override {
-        Dispatchable *manager = nullptr;
-        if (!DispatchArg(args, count, 0, manager) || manager == nullptr)
-            return 0;
-        Dispatchable *factory = &gFactory;
-        if (code == VELMOR_COMPONENT_REGISTER_SERVICES) {
-            if (!registered_)
-                registered_ = DispatchValue(manager, VELMOR_SM_REGISTER, int32_t{0}, factory) != 0;
-            DispatchResult(result, int32_t{registered_ ? 1 : 0});
-            return 1;
-        }
-        if (code == VELMOR_COMPONENT_DEREGISTER_SERVICES) {
-            if (registered_)
-                (void)DispatchSend(manager, VELMOR_SM_DEREGISTER, factory);
-            registered_ = false;
-            DispatchResult(result, int32_t{1});
-            return 1;
-        }
-        return 0;
-    }
-
-private:
-    bool registered_ = false;
-};
-
-TitleFormatComponent gComponent;
-
 } // namespace
 
-extern "C" SystemComponent *VELMOR_CDECL GetVelmor5SystemComponent() {
-    return &gComponent;
+const component::ServiceOffer &component::OfferedService() {
+    static const ServiceOffer offer{"Title Format", VELMOR_GUID_TITLE_FORMAT, &gService};
+    return offer;
 }

@@ -2,6 +2,7 @@
 #include "playlist/Bookmarks.h"
 
 #include "platform/CodePage.h"
+#include "playlist/MarkupEscape.h"
 
 #include <algorithm>
 
@@ -12,13 +13,6 @@ std::string OneLine(std::string_view text) {
     std::string line(text);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return line;
-}
-
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 std::u16string AttributeValue(std::string_view ansi) {
@@ -54,51 +48,7 @@ std::vector<Bookmark> ParseBookmarks(std::span<const std::uint8_t> bytes, std::s
 }
 
 std::u16string EscapeXml(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        switch (c) {
-        case u'"':
-            out += u"&quot;";
-            continue;
-        case u'&':
-            out += u"&amp;";
-            continue;
-        case u'\'':
-            out += u"&apos;";
-            continue;
-        case u'<':
-            out += u"&lt;";
-            continue;
-        case u'>':
-            out += u"&gt;";
-            continue;
-        case u'\t':
-            out += u"&#9;";
-            continue;
-        case u'\n':
-            out += u"&#10;";
-            continue;
-        case u'\r':
-            out += u"&#13;";
-            continue;
-        default:
-            break;
-        }
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            out.push_back(c);
-            out.push_back(text[++i]);
-            continue;
-        }
-        const bool forbidden =
-            c < 0x20 || IsHighSurrogate(c) || IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF;
-        if (forbidden)
-            out += u"&#xFFFD;";
-        else
-            out.push_back(c);
-    }
-    return out;
+    return EscapeMarkup(text, kXmlEscapes);
 }
 
 std::string FormatBookmarksXml(std::span<const Bookmark> bookmarks, unsigned codePage,

@@ -35,7 +35,8 @@ inline constexpr std::size_t kBookmarkLineBytes = 4095;
 
 // '"', '&', '\'', '<', '>' as entities; tab, CR and LF as character references (attribute
 // values keep them); other control characters, which XML cannot hold, as U+FFFD. Works on
-// UTF-16, so a multi-byte ANSI character is never split.
+// UTF-16, so a multi-byte ANSI character is never split. The set is kXmlEscapes of
+// playlist/MarkupEscape.h.
 [[nodiscard]] std::u16string EscapeXml(std::u16string_view text);
 
 // The export: the declaration with the code page ("windows-<n>"; "UTF-8" for 65001), no line

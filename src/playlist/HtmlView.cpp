@@ -2,6 +2,7 @@
 #include "playlist/HtmlView.h"
 
 #include "base/Text.h"
+#include "playlist/MarkupEscape.h"
 
 #include <cstdio>
 
@@ -29,13 +30,6 @@ constexpr std::string_view kPrologue =
 constexpr std::string_view kEpilogue =
     "</font></ul></blockquote><hr align=\"left\" width=\"90%\" noshade size=\"1\" "
     "color=\"#FFBF00\"></body></html>";
-
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 std::string Suffix(std::int64_t n) {
     return n == 1 ? std::string() : std::string("s");
@@ -102,42 +96,7 @@ void AppendStatistics(std::string &out, std::int64_t count, const HtmlStatistics
 } // namespace
 
 std::string EscapeHtml(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        switch (c) {
-        case u'&':
-            out += u"&amp;";
-            continue;
-        case u'<':
-            out += u"&lt;";
-            continue;
-        case u'>':
-            out += u"&gt;";
-            continue;
-        case u'"':
-            out += u"&quot;";
-            continue;
-        case u'\'':
-            out += u"&#39;";
-            continue;
-        default:
-            break;
-        }
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            out.push_back(c);
-            out.push_back(text[++i]);
-            continue;
-        }
-        const bool control = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
-                             (c >= 0x7F && c < 0xA0);
-        if (control || IsHighSurrogate(c) || IsLowSurrogate(c))
-            out.push_back(u'\uFFFD');
-        else
-            out.push_back(c);
-    }
-    return Utf16ToUtf8(out);
+    return Utf16ToUtf8(EscapeMarkup(text, kHtmlEscapes));
 }
 
 HtmlStatistics ComputeHtmlStatistics(std::span<const HtmlEntry> entries) {

@@ -15,7 +15,8 @@ struct HtmlEntry {
 };
 
 // Text escaped for HTML content and attribute values: '&', '<', '>', '"', '\'' as entities,
-// control characters other than tab and line breaks as U+FFFD, unpaired surrogates as U+FFFD.
+// control characters other than tab and line breaks as U+FFFD, unpaired surrogates as U+FFFD
+// (kHtmlEscapes of playlist/MarkupEscape.h); the result in UTF-8.
 [[nodiscard]] std::string EscapeHtml(std::u16string_view text);
 
 // The statistics of the view (all lengths in seconds).

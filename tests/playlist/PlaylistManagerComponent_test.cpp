@@ -1,11 +1,10 @@
 // playlistmgr.v5s as the player loads it: the export, registration with a real service
 // registry, real files read and a real folder tree walked across the library boundary, and
 // shortcuts resolved by the shell (a shortcut to itself adds nothing).
+#include "ComponentLibrary.h"
 #include "PlaylistFilesTestSupport.h"
 #include "playlist/win32/PlaylistFileAccessWin32.h"
 #include "playlist/win32/ShortcutResolverWin32.h"
-#include "services/ServiceManager.h"
-#include "services/SystemCallbacks.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -21,22 +20,6 @@
 
 namespace velmor {
 namespace {
-
-std::wstring ComponentPath() {
-    std::wstring path(L"Z:" VELMOR_SYSTEM_DIR_W L"/playlistmgr.v5s");
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
-}
-
-struct Library {
-    HMODULE handle = LoadLibraryW(ComponentPath().c_str());
-    ~Library() {
-        if (handle != nullptr)
-            FreeLibrary(handle);
-    }
-};
 
 std::u16string U16(const std::wstring &text) {
     return std::u16string(text.begin(), text.end());
@@ -76,19 +59,14 @@ struct TempTree {
 };
 
 TEST(PlaylistManagerComponent, RegistersAndReadsRealFiles) {
-    Library library;
-    ASSERT_NE(library.handle, nullptr) << GetLastError();
-    const auto get = reinterpret_cast<GetVelmor5SystemComponentFunction>(
-        reinterpret_cast<void *>(GetProcAddress(library.handle, VELMOR_COMPONENT_EXPORT_NAME)));
-    ASSERT_NE(get, nullptr);
-    SystemComponent *component = get();
+    testing::ComponentLibrary library(L"playlistmgr.v5s");
+    ASSERT_NE(library.Handle(), nullptr) << GetLastError();
+    SystemComponent *component = library.Component();
     ASSERT_NE(component, nullptr);
 
-    SystemCallbacks events;
-    ServiceManager registry(events);
-    Dispatchable *manager = &registry;
+    Dispatchable *manager = library.Manager();
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_REGISTER_SERVICES, manager));
-    Dispatchable *factory = registry.FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER);
+    Dispatchable *factory = library.Registry().FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER);
     ASSERT_NE(factory, nullptr);
     Dispatchable *service =
         DispatchValue<Dispatchable *>(factory, VELMOR_FACTORY_GET_INTERFACE, nullptr, int32_t{1});
@@ -131,7 +109,7 @@ TEST(PlaylistManagerComponent, RegistersAndReadsRealFiles) {
     EXPECT_EQ(walked.items[2].path, walkPath + u"\\B sub\\c.wav");
 
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
-    EXPECT_EQ(registry.FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER), nullptr);
+    EXPECT_EQ(library.Registry().FindByGuid(VELMOR_GUID_PLAYLIST_MANAGER), nullptr);
 }
 
 bool MakeShortcut(const std::wstring &link, const std::wstring &target) {

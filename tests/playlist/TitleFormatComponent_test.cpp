@@ -1,9 +1,8 @@
 // titleformat.v5s as the player loads it: the export, registration with a real service
 // registry, titles formatted across the library boundary with the player's own tag provider,
 // and deregistration.
+#include "ComponentLibrary.h"
 #include "playlist/Titles.h"
-#include "services/ServiceManager.h"
-#include "services/SystemCallbacks.h"
 #include "velmor/Velmor.h"
 
 #include <windows.h>
@@ -15,36 +14,15 @@
 namespace velmor {
 namespace {
 
-std::wstring ComponentPath() {
-    std::wstring path(L"Z:" VELMOR_SYSTEM_DIR_W L"/titleformat.v5s");
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
-}
-
-struct Library {
-    HMODULE handle = LoadLibraryW(ComponentPath().c_str());
-    ~Library() {
-        if (handle != nullptr)
-            FreeLibrary(handle);
-    }
-};
-
 TEST(TitleFormatComponent, RegistersAndFormatsAcrossTheBoundary) {
-    Library library;
-    ASSERT_NE(library.handle, nullptr) << GetLastError();
-    const auto get = reinterpret_cast<GetVelmor5SystemComponentFunction>(
-        reinterpret_cast<void *>(GetProcAddress(library.handle, VELMOR_COMPONENT_EXPORT_NAME)));
-    ASSERT_NE(get, nullptr);
-    SystemComponent *component = get();
+    testing::ComponentLibrary library(L"titleformat.v5s");
+    ASSERT_NE(library.Handle(), nullptr) << GetLastError();
+    SystemComponent *component = library.Component();
     ASSERT_NE(component, nullptr);
 
-    SystemCallbacks events;
-    ServiceManager registry(events);
-    Dispatchable *manager = &registry;
+    Dispatchable *manager = library.Manager();
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_REGISTER_SERVICES, manager));
-    Dispatchable *factory = registry.FindByGuid(VELMOR_GUID_TITLE_FORMAT);
+    Dispatchable *factory = library.Registry().FindByGuid(VELMOR_GUID_TITLE_FORMAT);
     ASSERT_NE(factory, nullptr);
     const VelmorGuid guid = DispatchValue(factory, VELMOR_FACTORY_GUID, VelmorGuid{});
     EXPECT_TRUE(guid == VELMOR_GUID_TITLE_FORMAT);
@@ -85,7 +63,7 @@ TEST(TitleFormatComponent, RegistersAndFormatsAcrossTheBoundary) {
 
     EXPECT_EQ(DispatchValue(factory, VELMOR_FACTORY_RELEASE_INTERFACE, int32_t{0}, service), 1);
     ASSERT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
-    EXPECT_EQ(registry.FindByGuid(VELMOR_GUID_TITLE_FORMAT), nullptr);
+    EXPECT_EQ(library.Registry().FindByGuid(VELMOR_GUID_TITLE_FORMAT), nullptr);
     // A second deregistration finds nothing to remove and does no harm.
     EXPECT_TRUE(DispatchSend(component, VELMOR_COMPONENT_DEREGISTER_SERVICES, manager));
 }

@@ -13,8 +13,10 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace velmor::systest {
@@ -505,16 +507,22 @@ TEST_F(AudioChain, VisFramesFollowTheAudioHeard) {
     }
     const long lowBin = std::lround(440.0 * 512 / 44100), highBin = std::lround(3000.0 * 512 / 44100);
     int before = 0, after = 0;
+    // A frame is 13 ms of sound, looked up after the previous render returned and before this
+    // render's position was asked: only the span between those two positions says what it holds.
+    // On a loaded machine that span can be long, so only frames whose whole span lies on one side
+    // of the change are judged.
+    std::optional<long> previous;
     for (const auto &[n, t] : time) {
-        if (!peak.count(n))
+        const std::optional<long> since = std::exchange(previous, t);
+        // A position below the previous one is the end of playback (-1), not a span.
+        if (!since || !peak.count(n) || t < *since)
             continue;
-        // A frame is 13 ms of sound and is looked up a moment before the position is asked.
-        if (t > 200 && t < kChangeMs - 100) {
+        if (*since > 200 && t < kChangeMs - 100) {
             ++before;
-            EXPECT_NEAR(peak[n], lowBin, 1) << "render " << n << " at " << t << " ms";
-        } else if (t > kChangeMs + 100 && t < 5800) {
+            EXPECT_NEAR(peak[n], lowBin, 1) << "render " << n << " at " << *since << "-" << t << " ms";
+        } else if (*since > kChangeMs + 100 && t < 5800) {
             ++after;
-            EXPECT_NEAR(peak[n], highBin, 1) << "render " << n << " at " << t << " ms";
+            EXPECT_NEAR(peak[n], highBin, 1) << "render " << n << " at " << *since << "-" << t << " ms";
         }
     }
     EXPECT_GE(before, 5) << "too few frames before the change";

@@ -328,10 +328,13 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
     std::printf("a slowed close takes %lu ms\n", static_cast<unsigned long>(closeMs));
 
     int oldSeen = 0, newSeen = 0, killedInSave = 0;
-    // One start, then a close killed after `delay` ms (or left to finish when nullopt); true when
-    // the old file was left, false when the new one.
-    const auto closeAndKill = [&](std::optional<DWORD> delay) -> bool {
-        SCOPED_TRACE(delay ? "kill after " + std::to_string(*delay) + " ms" : "no kill");
+    // One start, then a close killed after `delay` ms (or left to finish when nullopt, or killed
+    // as soon as the save's unfinished copy appears when atCopy); true when the old file was
+    // left, false when the new one.
+    const auto closeAndKill = [&](std::optional<DWORD> delay, bool atCopy = false) -> bool {
+        SCOPED_TRACE(atCopy  ? std::string("kill at the unfinished copy")
+                     : delay ? "kill after " + std::to_string(*delay) + " ms"
+                             : std::string("no kill"));
         EXPECT_TRUE(Folder().WriteIni(kStartIni));
         w = StartPlayer(player, {}, slow);
         EXPECT_NE(w, nullptr);
@@ -339,7 +342,22 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
         const auto old = Folder().ReadIni();
         EXPECT_TRUE(old.has_value());
         EXPECT_TRUE(PostClose(w));
-        if (delay) {
+        if (atCopy) {
+            // Timed kills alone can miss the save on a loaded machine; this one cannot.
+            const ULONGLONG deadline = GetTickCount64() + kExitTimeoutMs;
+            bool seen = false;
+            while (!seen && GetTickCount64() < deadline) {
+                WIN32_FIND_DATAW copy;
+                HANDLE f = FindFirstFileW((Folder().Ini() + L".*.tmp").c_str(), &copy);
+                seen = f != INVALID_HANDLE_VALUE;
+                if (seen)
+                    FindClose(f);
+                else
+                    Sleep(1);
+            }
+            EXPECT_TRUE(seen) << "the close made no copy to save into";
+            player.Terminate();
+        } else if (delay) {
             Sleep(*delay);
             player.Terminate();
         } else {
@@ -377,20 +395,14 @@ TEST_F(KillDuringSave, LeavesTheOldOrTheNewFileNeverATornOne) {
         return false;
     };
     constexpr int kSteps = 10;
-    DWORD lastOld = 0, firstNew = closeMs;
-    for (int step = 0; step < kSteps; ++step) {
-        const DWORD delay = closeMs * static_cast<DWORD>(step) / kSteps;
-        if (closeAndKill(delay))
-            lastOld = std::max(lastOld, delay);
-        else
-            firstNew = std::min(firstNew, delay);
-    }
+    for (int step = 0; step < kSteps; ++step)
+        closeAndKill(closeMs * static_cast<DWORD>(step) / kSteps);
     closeAndKill(std::nullopt);
-    // The save is a short part of the close; when the even steps all missed it, it lies between
-    // the last kill that left the old file and the first that left the new one: walk that span.
-    const DWORD walkStep = std::max<DWORD>(2, (firstNew - lastOld) / 40);
-    for (DWORD delay = lastOld + walkStep; killedInSave == 0 && delay < firstNew; delay += walkStep)
-        closeAndKill(delay);
+    // Kills at the moment the copy exists: each must leave the old file and the copy beside it.
+    const int inSaveBefore = killedInSave;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(closeAndKill(std::nullopt, true)) << "a kill inside the save left a new file";
+    EXPECT_EQ(killedInSave - inSaveBefore, 3) << "a kill at the copy left no copy behind";
     std::printf("old file %d times (%d of them killed inside the save), new file %d times\n",
                 oldSeen, killedInSave, newSeen);
     // The delays spanned the save: the first kill came before it, and kills landed inside it.

@@ -2,6 +2,7 @@
 #include "platform/native/FileSystemNative.h"
 
 #include "base/Text.h"
+#include "platform/native/HostFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,15 +12,6 @@ namespace velmor {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-stdfs::path HostPath(std::u16string_view path) {
-    std::string utf8 = Utf16ToUtf8(path);
-    for (char &c : utf8) {
-        if (c == '\\')
-            c = '/';
-    }
-    return stdfs::path(utf8);
-}
 
 class FileSystemNative final : public FileSystem {
 public:
@@ -133,15 +125,14 @@ public:
     std::vector<DirectoryEntry> List(std::u16string_view dir,
                                      std::u16string_view pattern) override {
         std::vector<DirectoryEntry> entries;
-        std::error_code ec;
-        for (stdfs::directory_iterator it(HostPath(dir), ec), end; !ec && it != end;
-             it.increment(ec)) {
-            const std::u16string name = Utf8ToUtf16(it->path().filename().string());
-            if (!MatchesWildcard(name, pattern))
-                continue;
-            std::error_code statusError;
-            entries.push_back({name, it->is_directory(statusError), it->is_symlink(statusError)});
-        }
+        (void)WalkHostFolder(
+            HostPath(dir), [&](std::u16string name, const stdfs::directory_entry &entry) {
+                if (!MatchesWildcard(name, pattern))
+                    return;
+                std::error_code statusError;
+                const bool folder = entry.is_directory(statusError);
+                entries.push_back({std::move(name), folder, entry.is_symlink(statusError)});
+            });
         return entries;
     }
 

@@ -2,7 +2,7 @@
 // and inode, so a link back to a parent is recognised).
 #include "playlist/native/PlaylistFileAccessNative.h"
 
-#include "base/Text.h"
+#include "platform/native/HostFiles.h"
 
 #include <sys/stat.h>
 
@@ -14,15 +14,6 @@ namespace velmor {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-stdfs::path HostPath(std::u16string_view path) {
-    std::string utf8 = Utf16ToUtf8(path);
-    for (char &c : utf8) {
-        if (c == '\\')
-            c = '/';
-    }
-    return stdfs::path(utf8);
-}
 
 class FileSource final : public ByteSource {
 public:
@@ -61,24 +52,21 @@ public:
     }
 
     std::optional<std::vector<FolderEntry>> ListFolder(std::u16string_view path) override {
-        std::error_code ec;
-        stdfs::directory_iterator it(HostPath(path), ec);
-        if (ec)
-            return std::nullopt;
         std::vector<FolderEntry> entries;
-        for (; it != stdfs::directory_iterator(); it.increment(ec)) {
-            if (ec)
-                break;
-            // Only files and folders: a link that leads nowhere (or to itself) is neither.
-            std::error_code kindError;
-            const stdfs::file_status status = it->status(kindError);
-            if (kindError || (!stdfs::is_regular_file(status) && !stdfs::is_directory(status)))
-                continue;
-            FolderEntry entry;
-            entry.name = Utf8ToUtf16(it->path().filename().string());
-            entry.isFolder = stdfs::is_directory(status);
-            entries.push_back(std::move(entry));
-        }
+        const bool opened = WalkHostFolder(
+            HostPath(path), [&entries](std::u16string name, const stdfs::directory_entry &found) {
+                // Only files and folders: a link that leads nowhere (or to itself) is neither.
+                std::error_code kindError;
+                const stdfs::file_status status = found.status(kindError);
+                if (kindError || (!stdfs::is_regular_file(status) && !stdfs::is_directory(status)))
+                    return;
+                FolderEntry entry;
+                entry.name = std::move(name);
+                entry.isFolder = stdfs::is_directory(status);
+                entries.push_back(std::move(entry));
+            });
+        if (!opened)
+            return std::nullopt;
         return entries;
     }
 

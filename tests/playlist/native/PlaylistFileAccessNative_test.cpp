@@ -11,6 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include <unistd.h>
 
 namespace velmor {
 namespace {
@@ -40,6 +43,29 @@ TEST(PlaylistFileAccessNative, WalksARealTreeWithLinkCyclesOnce) {
     // A folder's files come before its subfolders.
     EXPECT_EQ(paths, (std::vector<std::u16string>{folder + u"/top.wav", folder + u"/a b/inner.wav",
                                                   folder + u"/a b/deep/Песня.wav"}));
+    stdfs::remove_all(root);
+}
+
+TEST(PlaylistFileAccessNative, ListsOnlyFilesAndFoldersOfAFolderThatIsThere) {
+    const stdfs::path root =
+        stdfs::temp_directory_path() / ("velmor list " + std::to_string(::getpid()));
+    stdfs::remove_all(root);
+    stdfs::create_directories(root / "Папка");
+    std::ofstream(root / "a.wav") << "x";
+    stdfs::create_symlink(root / "nowhere", root / "broken.wav");
+    stdfs::create_directory_symlink(root / "Папка", root / "to folder");
+
+    const std::unique_ptr<PlaylistFileAccess> files = MakePlaylistFileAccessNative();
+    const std::u16string folder = Utf8ToUtf16(root.string());
+    std::optional<std::vector<FolderEntry>> entries = files->ListFolder(folder);
+    ASSERT_TRUE(entries);
+    std::map<std::u16string, bool> listed; // name: a folder
+    for (const FolderEntry &entry : *entries)
+        listed[entry.name] = entry.isFolder;
+    EXPECT_EQ(listed, (std::map<std::u16string, bool>{
+                          {u"a.wav", false}, {u"to folder", true}, {u"Папка", true}}));
+    EXPECT_FALSE(files->ListFolder(folder + u"\\missing"));
+    EXPECT_FALSE(files->ListFolder(folder + u"\\a.wav"));
     stdfs::remove_all(root);
 }
 
