@@ -11,11 +11,20 @@
 # measured the same way, by the same probe. Should the player keep its window hidden there is
 # no painted figure, and the baseline runs hidden too, so close is compared like for like: on
 # the rig's X server (no window manager) Wine takes about 2 s to withdraw a window that was shown.
+# With --trace the player alone starts RUNS times with its start-up trace on (VELMOR_STARTUP_TRACE,
+# base/win32/StartupTrace.h), and the script prints the median time of each mark since the
+# process was created and the step from the mark before: where the start spends its time.
 # A benchmark, run by hand; never a test.
-#   usage: bench/startup_bench.sh WIN_BUILD_DIR [RUNS]
+#   usage: bench/startup_bench.sh [--trace] WIN_BUILD_DIR [RUNS]
 #          (e.g. build/win after tools/check; RUNS per program, default 21)
 set -euo pipefail
-build=$(realpath "${1:?usage: bench/startup_bench.sh WIN_BUILD_DIR [RUNS]  (e.g. build/win)}")
+trace=0
+if [[ ${1:-} == --trace ]]; then
+    trace=1
+    shift
+fi
+usage="usage: bench/startup_bench.sh [--trace] WIN_BUILD_DIR [RUNS]  (e.g. build/win)"
+build=$(realpath "${1:?$usage}")
 runs=${2:-21}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rigcmd=$root/tests/rig/rig
@@ -51,6 +60,43 @@ run_bare() {
     "$rigcmd" exec "$rig" "$(win "$probe")" "$(win "$bare")" "$class" "$paint_timeout" \
         $bare_mode "$class" | tr -d '\r'
 }
+
+if ((trace)); then
+    run_player >/dev/null
+    : >"$work/trace"
+    for ((i = 0; i < runs; ++i)); do
+        rm -f "$work/trace.run"
+        echo "probe $(VELMOR_STARTUP_TRACE="$(win "$work/trace.run")" run_player)" >>"$work/trace"
+        [[ -f $work/trace.run ]] && tr -d '\r' <"$work/trace.run" | sed "s/^/$i /" >>"$work/trace"
+    done
+    python3 - "$work/trace" "$runs" <<'EOF'
+import collections, statistics, sys
+marks = collections.OrderedDict()
+probe = collections.defaultdict(list)
+seen = set()
+for line in open(sys.argv[1]):
+    if line.startswith("probe "):
+        for field in line.split()[1:]:
+            key, value = field.split("=")
+            if value != "none":
+                probe[key].append(float(value))
+        continue
+    run, rest = line.split(" ", 1)
+    name, ms = rest.rsplit(" ", 1)
+    if (run, name) not in seen:  # a mark's first time in each run
+        seen.add((run, name))
+        marks.setdefault(name, []).append(float(ms))
+print(f"start-up trace, {sys.argv[2]} runs, median ms since the process was created")
+before = 0.0
+for name, values in marks.items():
+    at = statistics.median(values)
+    print(f"{name:16} {at:8.1f} {at - before:+8.1f}")
+    before = at
+print("probe (ms since the launch): " +
+      " ".join(f"{k}={statistics.median(v):.0f}" for k, v in probe.items()))
+EOF
+    exit 0
+fi
 
 # One warm-up start of each (Wine loads its own libraries the first time), which also tells
 # whether the player shows its window yet.

@@ -202,10 +202,13 @@ void ConfigStore::ReadAll(bool loadPlaylist) {
     }
     SetInt(Key::utf8, 1);
 
-    if (loadPlaylist) {
-        hooks_.LoadDefaultPlaylist();
-        hooks_.SetPlaylistPosition(Int(Key::pilp));
-    }
+    if (loadPlaylist)
+        LoadDefaultPlaylist();
+}
+
+void ConfigStore::LoadDefaultPlaylist() {
+    hooks_.LoadDefaultPlaylist();
+    hooks_.SetPlaylistPosition(Int(Key::pilp));
 }
 
 // Marking the file UTF-8 while its texts are still ANSI would garble them at the next start if

@@ -72,6 +72,9 @@ public:
     // Marks the file as UTF-8; a file of an older version has its text values re-encoded in the
     // same batch, so the file never claims UTF-8 over ANSI bytes.
     void ReadAll(bool loadPlaylist);
+    // The playlist part of ReadAll(true) on its own: the default playlist, then `pilp` as its
+    // current entry. The start reads the keys before its first paint and the list after it.
+    void LoadDefaultPlaylist();
     // mode 0: preference and state keys; 1: playlists and state keys; 2: playlists and both.
     // Other modes write nothing and return false. The ini part is one batch: after a crash the
     // file holds the old or the new values, never a mixture. False when the batch failed.

@@ -700,11 +700,21 @@ void Player::StopLoads() {
 
 std::int32_t Player::SettledPosition() {
     loads_->Settle(true);
+    // A shutdown's settle drops the actions, the restore among them; the list is in now.
+    ApplyRestoredPosition();
     return playlist_.Current();
 }
 
 void Player::RestorePosition(std::int32_t position) {
-    loads_->After([this, position] { (void)playlist_.SetCurrent(position); });
+    restoredPosition_ = position;
+    loads_->After([this] { ApplyRestoredPosition(); });
+}
+
+void Player::ApplyRestoredPosition() {
+    if (!restoredPosition_)
+        return;
+    (void)playlist_.SetCurrent(*restoredPosition_);
+    restoredPosition_.reset();
 }
 
 void Player::TellLoadProgress(const LoadProgress &progress) {
@@ -730,6 +740,7 @@ bool Player::ClearPlaylist() {
     if (!playlistLink_->KeepOnClear()) {
         loads_->CancelAll();
         titleReads_.clear();
+        restoredPosition_.reset();
     }
     playlist_.Clear();
     playlist_.MarkShuffleDirty();

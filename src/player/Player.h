@@ -297,6 +297,7 @@ private:
 
     [[nodiscard]] bool Flag(Key key) const;
     void ToggleFlag(Key key);
+    void ApplyRestoredPosition();
     [[nodiscard]] LoaderServices UiLoaderServices();
     [[nodiscard]] LoaderSettings CurrentLoaderSettings();
     [[nodiscard]] LoadSetting BackgroundSetting();
@@ -346,6 +347,9 @@ private:
     std::u16string lastSaveName_;
     // Index ranges whose titles are still to be read (`riol`), oldest first.
     std::deque<std::pair<std::int32_t, std::int32_t>> titleReads_;
+    // RestorePosition's position until it is applied: a close before the list is in drops the
+    // queued actions, and the position stored must still be this one.
+    std::optional<std::int32_t> restoredPosition_;
 };
 
 } // namespace velmor

@@ -299,6 +299,13 @@ TEST_F(ConfigStoreTest, ReaderRunsItsHooksAndHonoursPresets) {
     EXPECT_EQ(plain.Wide(Key::cwd), u"C:\\files");
     ASSERT_TRUE(plain.WriteAll(1));
     EXPECT_EQ(Stored("pilp"), "4");
+
+    // The playlist part on its own, later: the list, then the position read with the keys.
+    ConfigStore late(ini, hooks);
+    late.ReadAll(false);
+    hooks.calls.clear();
+    late.LoadDefaultPlaylist();
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"load", "pos 4"}));
 }
 
 TEST_F(ConfigStoreTest, EarlyReadTakesOnlyEncodingAndInstanceRule) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks that a program is a PE32 i386 GUI program (or, in dll mode, a PE32 i386 DLL) that
 # imports only DLLs every Windows installation has, so the portable folder runs on a bare machine,
-# and that it ships stripped, naming its symbols file.
+# and that it ships stripped, naming its symbols file. LATE lists the DLLs the file loads itself
+# when first needed (a start pays for every DLL it imports): importing one of them is a fault.
 set -euo pipefail
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-exe=${1:?usage: check_pe.sh FILE [gui|console|dll]}
+exe=${1:?usage: check_pe.sh FILE [gui|console|dll] [LATE...]}
 want=${2:-gui}
+late=("${@:3}")
 
 headers=$("$objdump" -p "$exe")
 grep -q 'file format pei-i386' <<<"$headers" || { echo "$exe: not a PE32 i386 image"; exit 1; }
@@ -40,6 +42,12 @@ while read -r dll; do
         echo "$exe imports $dll, which is not part of Windows"
         status=1
     fi
+    for name in "${late[@]}"; do
+        if [[ $lower == "${name,,}" || $lower == "${name,,}.dll" ]]; then
+            echo "$exe imports $dll, which it should load only when first needed"
+            status=1
+        fi
+    done
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 [[ $status -eq 0 ]] && echo "$exe: PE32 i386, $sub, imports: $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr '\n' ' ')"
 exit $status

@@ -68,6 +68,27 @@ TEST(PlayerDefaultList, LoadsInTheBackgroundAndGoesInWholeWithOneNotice) {
     rig.player.RemoveObserver(observer);
 }
 
+// A shutdown settles without the queued actions (no "play" asked meanwhile), but the position
+// read at start still is the one stored; a clear meanwhile forgets it with the load.
+TEST(PlayerDefaultList, ShutdownSettleKeepsThePositionReadAtStart) {
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "cleared meanwhile" : "closed while loading");
+        PlayerRig rig;
+        rig.fs.Put(u"C:\\Lists\\Velmor.m3u8",
+                   std::string(kBom) + "#EXTM3U\r\na.wav\r\nb.wav\r\nc.wav\r\n");
+        rig.player.LoadDefaultList();
+        rig.player.RestorePosition(2);
+        if (cleared) {
+            (void)rig.player.ClearPlaylist();
+            for (const char16_t *path : {u"C:\\x.wav", u"C:\\y.wav", u"C:\\z.wav"})
+                rig.player.AddEntry(path, std::nullopt, -1);
+        }
+        rig.player.SettleLoads(false);
+        EXPECT_EQ(rig.player.ThePlaylist().Count(), 3);
+        EXPECT_EQ(rig.player.SettledPosition(), cleared ? 0 : 2);
+    }
+}
+
 // What the player reads at start and writes at exit with nothing changed in between comes back
 // byte for byte: relative and absolute paths, Cyrillic, '#', '&', '%', addresses, entries
 // without a title, a length of -1.

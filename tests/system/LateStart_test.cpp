@@ -10,6 +10,7 @@ namespace {
 
 constexpr LPARAM kStatusCode = 104;
 constexpr LPARAM kCountCode = 124;
+constexpr LPARAM kPositionCode = 125;
 constexpr LRESULT kPlaying = 1;
 
 // Seconds of 16-bit stereo silence at 44100 Hz: still playing when the test asks.
@@ -36,11 +37,12 @@ protected:
         ASSERT_TRUE(WriteFileBytes(song_, SilentWave(30)));
     }
 
-    // A hidden start (SW_HIDE) with the song on its command line, and its window once it
-    // answers.
-    HWND StartHidden(Process &process) const {
-        std::wstring line =
-            L"\"" + Folder().Exe() + L"\" " + ClassArg() + L"/NOREG \"" + song_ + L"\"";
+    // A hidden start (SW_HIDE) with the song on its command line (or, withSong false, with
+    // no entries), and its window once it answers.
+    HWND StartHidden(Process &process, bool withSong = true) const {
+        std::wstring line = L"\"" + Folder().Exe() + L"\" " + ClassArg() + L"/NOREG";
+        if (withSong)
+            line += L" \"" + song_ + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -68,7 +70,18 @@ protected:
         return w;
     }
 
+    // A default list of two entries beside the program, its second one current.
+    void WriteDefaultList() const {
+        second_ = Folder().Path(L"second.wav");
+        ASSERT_TRUE(WriteFileBytes(second_, SilentWave(1)));
+        ASSERT_TRUE(WriteFileBytes(Folder().Path(L"Velmor.m3u8"),
+                                   "#EXTM3U\r\n" + ToUtf8(song_) + "\r\n" + ToUtf8(second_) +
+                                       "\r\n"));
+        ASSERT_TRUE(Folder().WriteIni(std::string(kQuietIni) + "[Velmor]\r\npilp=1\r\n"));
+    }
+
     std::wstring song_;
+    mutable std::wstring second_;
 };
 
 // The first questions past the version are answered over the whole start: the entry of the
@@ -97,6 +110,37 @@ TEST_F(LateStart, CloseAtTheFirstAnswerKeepsTheStartsEntry) {
     const std::optional<std::string> list = ReadFileBytes(Folder().Path(L"Velmor.m3u8"));
     ASSERT_TRUE(list.has_value()) << "no default list was saved";
     EXPECT_NE(list->find("silence.wav"), std::string::npos) << "the saved list:\n" << *list;
+}
+
+// A start without entries reads the default list after its first paint; asked before, it is
+// all there, with the position it was left at.
+TEST_F(LateStart, DefaultListComesInWithItsPosition) {
+    WriteDefaultList();
+    Process player;
+    HWND w = StartHidden(player, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return SendCode(w, kCountCode).value == 2; }, 10000))
+        << "the default list did not come in whole";
+    EXPECT_TRUE(WaitUntil([&] { return SendCode(w, kPositionCode).value == 1; }, 10000))
+        << "the stored position was not restored";
+    EXPECT_EQ(EntryFileName(w, 1).value_or(L"<none>"), second_);
+    ASSERT_TRUE(PostClose(w));
+    EXPECT_TRUE(player.WaitExit(kExitTimeoutMs).has_value()) << "the player did not end";
+}
+
+// A close at the first answer, before the default list was read, writes it back whole.
+TEST_F(LateStart, CloseAtTheFirstAnswerKeepsTheDefaultList) {
+    WriteDefaultList();
+    Process player;
+    HWND w = StartHidden(player, false);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(PostClose(w));
+    ASSERT_TRUE(player.WaitExit(kExitTimeoutMs).has_value()) << "the player did not end";
+    const std::optional<std::string> list = ReadFileBytes(Folder().Path(L"Velmor.m3u8"));
+    ASSERT_TRUE(list.has_value()) << "no default list was saved";
+    EXPECT_NE(list->find("silence.wav"), std::string::npos) << "the saved list:\n" << *list;
+    EXPECT_NE(list->find("second.wav"), std::string::npos) << "the saved list:\n" << *list;
+    EXPECT_EQ(IniFile::Parse(Folder().ReadIni().value_or("")).Value("Velmor", "pilp"), "1");
 }
 
 } // namespace

@@ -10,7 +10,9 @@ protected:
     DefaultClass() : SystemTest(true) {}
 };
 
-TEST_F(DefaultClass, FirstStartRunsHiddenPlayerThatAnswersOtherProcesses) {
+// The window shows with the start's show command (the suites start players minimized) at the
+// message loop's first turn, so it may already show at the first answer.
+TEST_F(DefaultClass, FirstStartRunsPlayerThatShowsAndAnswersOtherProcesses) {
     Process player;
     HWND w = StartPlayer(player);
     ASSERT_NE(w, nullptr);
@@ -18,7 +20,8 @@ TEST_F(DefaultClass, FirstStartRunsHiddenPlayerThatAnswersOtherProcesses) {
     wchar_t cls[64] = {};
     GetClassNameW(w, cls, 64);
     EXPECT_STREQ(cls, L"Velmor v1.x");
-    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_TRUE(WaitUntil([w] { return IsWindowVisible(w) != FALSE; }, kStartTimeoutMs))
+        << "the main window never showed";
     const Answer version = SendCode(w, 0);
     ASSERT_TRUE(version.answered);
     EXPECT_EQ(version.value, kVersionWord);
@@ -36,7 +39,8 @@ TEST_F(DefaultClass, MainWindowHasTheGivenStylesAndIcon) {
     ASSERT_NE(w, nullptr);
 
     // A caption with the system menu and the minimise box only; not resizable. (The skinned
-    // window shows itself by its show timer, so the visible bit is not looked at.)
+    // window shows itself at the message loop's first turn, so the visible bit is not looked
+    // at.)
     constexpr LONG kShapeBits = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
                                 WS_THICKFRAME | WS_POPUP | WS_CHILD;
     EXPECT_EQ(GetWindowLongW(w, GWL_STYLE) & kShapeBits,

@@ -35,13 +35,25 @@ private:
 class AppPlugins final : public PluginsPart {
 public:
     AppPlugins(App &app, BuiltinServices &services);
-    void LoadSystemComponents() override { host_.LoadSystemComponents(); }
-    void UnloadSystemComponents() override { host_.UnloadSystemComponents(); }
-    // Once: the start loads them after the first paint, or sooner where they are first needed.
+    // Once (until unloaded): the start loads them after the first paint, or with the input
+    // plug-ins where these are needed sooner.
+    void LoadSystemComponents() override {
+        if (componentsLoaded_)
+            return;
+        componentsLoaded_ = true;
+        host_.LoadSystemComponents();
+    }
+    void UnloadSystemComponents() override {
+        host_.UnloadSystemComponents();
+        componentsLoaded_ = false;
+    }
+    // Once: the start loads them after the first paint, or sooner where they are first needed;
+    // the system components they may ask for come first.
     void LoadInputPlugins() override {
         if (inputsLoaded_)
             return;
         inputsLoaded_ = true;
+        LoadSystemComponents();
         host_.LoadInputPlugins();
     }
     void UnloadInputPlugins() override { host_.UnloadInputPlugins(); }
@@ -53,6 +65,7 @@ public:
 
 private:
     PluginHost host_;
+    bool componentsLoaded_ = false;
     bool inputsLoaded_ = false;
 };
 

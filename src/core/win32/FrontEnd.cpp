@@ -4,12 +4,11 @@
 #include "base/Product.h"
 #include "base/Text.h"
 #include "base/win32/CommonControls.h"
+#include "base/win32/ShellLibrary.h"
 #include "core/win32/App.h"
 #include "platform/CodePage.h"
 #include "platform/win32/WideText.h"
 #include "resource.h"
-
-#include <shellapi.h>
 
 #include <algorithm>
 
@@ -519,7 +518,7 @@ void FrontEnd::OpenAddressFromSettings(const char *key, std::u16string_view fall
         app_.dialogs->Show(reinterpret_cast<std::uintptr_t>(main_), address, u"open", BoxKind::Info);
         return;
     }
-    ShellExecuteW(main_, L"open", WPtr(address), nullptr, nullptr, SW_SHOWNORMAL);
+    (void)ShellOpen(main_, L"open", WPtr(address), SW_SHOWNORMAL);
 }
 
 bool FrontEnd::WebPage(FrontEnd &self, int id) {

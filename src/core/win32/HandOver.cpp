@@ -2,6 +2,7 @@
 #include "core/win32/HandOver.h"
 
 #include "base/win32/Handles.h"
+#include "base/win32/ShellLibrary.h"
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "core/PackageInstall.h"
@@ -9,8 +10,6 @@
 #include "platform/win32/WideText.h"
 #include "ipc/MessageCodes.h"
 #include "ipc/win32/UserMessages.h"
-
-#include <shlwapi.h>
 
 #include <algorithm>
 
@@ -95,7 +94,7 @@ void Linger(Semaphore &semaphore, ULONGLONG deadline) {
 
 std::optional<std::u16string> FullEntryPath(std::u16string_view token) {
     const std::wstring text = W(token);
-    if (text.empty() || PathIsURLW(text.c_str()))
+    if (text.empty() || ShellPathIsUrl(text.c_str()))
         return std::u16string(token);
     // Room for one character beyond the entry limit, so that a longer full path shows.
     std::wstring full(kMaxEntryChars + 2, L'\0');

@@ -1,5 +1,6 @@
 // Program entry (the first thread): identity, paths, command line, the single-instance rule and
 // hand-over; a running player's UI thread is started here and waited for.
+#include "base/win32/StartupTrace.h"
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "core/PathsIni.h"
@@ -141,6 +142,7 @@ int Run(HINSTANCE instance, int showCommand) {
     app.remaining = parsed.remaining;
     app.restartSwitches = parsed.restartSwitches;
     DerivePaths(app, pathsIni, parsed.overrides);
+    StartupMark("paths");
     InstallHostParts(app);
     InstallSkinPart(app);
     InstallWindowsPart(app);
@@ -169,5 +171,6 @@ int Run(HINSTANCE instance, int showCommand) {
 } // namespace velmor
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    velmor::StartupMark("entry");
     return velmor::Run(instance, showCommand);
 }

@@ -1,13 +1,12 @@
 // The main window procedure (a table of messages), window classes, close and shutdown.
 #include "core/win32/MainWindow.h"
 
+#include "base/win32/ShellLibrary.h"
 #include "core/Cleanup.h"
 #include "core/win32/App.h"
 #include "ipc/win32/UserMessages.h"
 #include "platform/win32/WideText.h"
 #include "resource.h"
-
-#include <shellapi.h>
 
 #include <algorithm>
 
@@ -186,8 +185,8 @@ bool MainWindow::Create() {
 void MainWindow::CreateView() {
     if (!hwnd_ || view_)
         return;
-    // Its face over the loaded skin, tool tips and timers; it is shown by its own timer
-    // (ScheduleMainWindowShow).
+    // Its face over the loaded skin, tool tips and timers; it shows itself at the message
+    // loop's first turn (ScheduleMainWindowShow).
     view_ = std::make_unique<ui::MainWindowView>(ui::MainViewContext{
         hwnd_, app_.instance, player_, *app_.config,
         [&app = app_]() -> SkinRuntime * { return app.skin ? app.skin->Runtime() : nullptr; },
@@ -343,17 +342,17 @@ LRESULT MainWindow::OnLoadsReady(MainWindow &self, WPARAM, LPARAM) {
 // and the first of them plays.
 LRESULT MainWindow::OnDropFiles(MainWindow &self, WPARAM wParam, LPARAM) {
     const auto drop = reinterpret_cast<HDROP>(wParam);
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = ShellDragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
     std::vector<std::u16string> paths;
     for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        const UINT length = ShellDragQueryFile(drop, i, nullptr, 0);
         if (length == 0 || length > kMaxEntryChars)
             continue;
         std::wstring path(length + 1, L'\0');
-        if (DragQueryFileW(drop, i, path.data(), length + 1) == length)
+        if (ShellDragQueryFile(drop, i, path.data(), length + 1) == length)
             paths.push_back(U(std::wstring_view(path.data(), length)));
     }
-    DragFinish(drop);
+    ShellDragFinish(drop);
     if (paths.empty())
         return 0;
     (void)self.player_.ClearPlaylist();

@@ -60,7 +60,7 @@ public:
     virtual void RefreshTitle() {}
     // The video window and the playlist editor's analyser child.
     virtual void CreateVideoWindow() {}
-    // The main window shown by its timer with the process's show command.
+    // The main window shown at the message loop's first turn with the process's show command.
     virtual void ScheduleMainWindowShow(int showCommand) { (void)showCommand; }
     // The playlist editor learns the current position.
     virtual void ShowPlaylistPosition() {}

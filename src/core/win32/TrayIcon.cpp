@@ -2,11 +2,10 @@
 #include "core/win32/TrayIcon.h"
 
 #include "base/Text.h"
+#include "base/win32/ShellLibrary.h"
 #include "core/CommandRules.h"
 #include "core/win32/App.h"
 #include "platform/win32/WideText.h"
-
-#include <shellapi.h>
 
 namespace velmor {
 namespace {
@@ -110,7 +109,7 @@ bool TrayIcon::Notify(DWORD what) {
     const std::u16string tip = TrayTip(title_);
     std::copy(tip.begin(), tip.end(), data.szTip);
     data.szTip[tip.size()] = L'\0';
-    const bool ok = Shell_NotifyIconW(what, &data) != FALSE;
+    const bool ok = ShellNotifyIcon(what, &data);
     if (const std::wstring log = TrayLogPath(); !log.empty())
         AppendLine(log, std::string(VerbName(what)) + "\t" + std::to_string(kTrayIconId) + "\t" +
                             std::to_string(kTrayCallbackMessage) + "\t" +

@@ -2,6 +2,7 @@
 // parts (StartupParts), each in its place in the order.
 #include "core/win32/UiThread.h"
 
+#include "base/win32/StartupTrace.h"
 #include "commands/CommandTable.h"
 #include "core/Cleanup.h"
 #include "core/PackageInstall.h"
@@ -144,16 +145,24 @@ std::vector<std::u16string> PluginDirectories(const App &app) {
             AnsiToWide(app.paths.visDir)};
 }
 
+// The input plug-ins bring the system components (the playlist manager, the title formatter)
+// with them.
 void LoadPlaybackPlugins(App &app) {
     app.parts.plugins->LoadInputPlugins();
     app.parts.plugins->LoadOutputPlugins();
 }
 
 // The start after the main window's first paint, in its fixed order: what the window does not
-// need to show itself.
-void FinishStart(App &app) {
+// need to show itself. `loadPlaylist`: the default playlist comes in first (its background load
+// asks for the input plug-ins' file types, so it waits for them), before the start's own
+// entries.
+void FinishStart(App &app, bool loadPlaylist) {
     StartupParts &parts = app.parts;
+    StartupMark("late start");
     LoadPlaybackPlugins(app);
+    StartupMark("late plug-ins");
+    if (loadPlaylist)
+        app.config->LoadDefaultPlaylist();
     // The other classes and windows; playback control starts over the loaded plug-ins.
     if (!app.mainWindow->CreateOtherWindows()) {
         FailInitialisation(app);
@@ -191,7 +200,12 @@ void FinishStart(App &app) {
         InvalidateRect(app.mainWindow->Handle(), nullptr, FALSE);
     }
     parts.skin->ReadPluginColours();
+    // The cursors the window did not ask for before the paint.
+    if (SkinRuntime *skin = app.skin ? app.skin->Runtime() : nullptr)
+        skin->Gdi().LoadAllCursors();
     app.mainWindow->CollectWaitingLoads();
+    StartupMark("late done");
+    WriteStartupTrace();
 }
 
 // The bring-up in its fixed order, up to the main window ready to show. Returns an exit code
@@ -206,8 +220,10 @@ std::optional<int> BringUp(App &app) {
     if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0,
                         FALSE, DUPLICATE_SAME_ACCESS))
         app.uiThread.Reset(self);
+    StartupMark("ui thread");
     parts.windows->InitFrames();
     CoInitialize(nullptr);
+    StartupMark("gui");
     parts.services->Create();
     // A pending first-run setup replaces every other registration request.
     const bool setupPending =
@@ -268,24 +284,29 @@ std::optional<int> BringUp(App &app) {
     // The player, then the main window: input plug-ins are given the main window, so it exists
     // before they load.
     parts.audio->StartAnalyzer();
-    parts.plugins->LoadSystemComponents();
+    StartupMark("analyzer");
     app.player = std::make_unique<AppPlayer>(app);
     app.mainWindow = std::make_unique<MainWindow>(app);
     if (!app.mainWindow->Create()) {
         FailInitialisation(app);
         return 0;
     }
+    StartupMark("window");
     app.frontEnd = std::make_unique<FrontEnd>(app);
     app.mainWindow->SetWindowCodes(app.frontEnd.get());
-    // The settings, with the default playlist unless the start brings entries to play.
+    // The settings; the default playlist, unless the start brings entries to play, waits for
+    // the late start.
     const bool loadPlaylist = app.remaining.empty() || app.options.addMode;
-    app.config->ReadAll(loadPlaylist);
+    app.config->ReadAll(false);
+    StartupMark("settings");
     if (!app.fs->FileExists(AnsiToWide(app.paths.eqPresetFile1)))
         parts.windows->WriteDefaultEqPresets();
     // Registration and the first-run setup end the process; both deal with the input plug-ins'
     // file types.
     if (app.options.registerFlags != 0) {
         LoadPlaybackPlugins(app);
+        if (loadPlaylist)
+            app.config->LoadDefaultPlaylist();
         if (app.options.registerFlags & kRegSetupNow)
             return RunFirstRunSetup(app);
         parts.shell->RunRegistration(app.options.registerFlags);
@@ -297,15 +318,18 @@ std::optional<int> BringUp(App &app) {
     parts.windows->RefreshTitle();
     // The skin, before the face that draws with it.
     parts.skin->Load();
+    StartupMark("skin");
     app.mainWindow->CreateView();
+    StartupMark("face");
     // The menus (from the resource module) and the tray icon (after the settings).
     app.frontEnd->Attach(app.mainWindow->Handle());
+    StartupMark("menus");
     parts.windows->ScheduleMainWindowShow(app.showCommand);
     for (const AcceleratorRow &row : kAcceleratorTables)
         app.accelerators[row.slot] = app.resources->Accelerators(row.id);
     // The rest waits until the main window has painted, unless something needs it sooner; a
     // window that stays hidden has no paint to wait for.
-    app.lateStart.Arm([&app] { FinishStart(app); });
+    app.lateStart.Arm([&app, loadPlaylist] { FinishStart(app, loadPlaylist); });
     if (app.config->Int(Key::mw_open) == 0)
         app.lateStart.Run();
     return std::nullopt;

@@ -6,12 +6,12 @@
 #include "base/ThreadSafety.h"
 #include "platform/win32/EnvironmentWin32.h"
 #include "base/win32/Handles.h"
+#include "base/win32/ShellLibrary.h"
 #include "platform/win32/WideText.h"
 
 #include <windows.h>
 
 #include <commdlg.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <mutex>
@@ -290,10 +290,8 @@ public:
                                                "shell\topen\t" + EscapeLineBreaks(path) + "\n");
             return true;
         }
-        const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
-            reinterpret_cast<HWND>(owner), L"open", reinterpret_cast<const wchar_t *>(path.c_str()),
-            nullptr, nullptr, SW_SHOWNORMAL));
-        return result > 32;
+        return ShellOpen(reinterpret_cast<HWND>(owner), L"open",
+                         reinterpret_cast<const wchar_t *>(path.c_str()), SW_SHOWNORMAL);
     }
 
 private:

@@ -2,12 +2,11 @@
 #include "platform/win32/EnvironmentWin32.h"
 
 #include "base/win32/Handles.h"
+#include "base/win32/ShellLibrary.h"
 #include "platform/CodePage.h"
 #include "platform/win32/WideText.h"
 
 #include <windows.h>
-
-#include <shlobj.h>
 
 namespace velmor {
 namespace {
@@ -24,12 +23,11 @@ public:
 
     std::optional<std::string> ShellFolder(int csidl) override {
         LPITEMIDLIST raw = nullptr;
-        if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &raw)) || !raw)
+        if (FAILED(ShellSpecialFolderLocation(csidl, &raw)) || !raw)
             return std::nullopt;
         const CoTaskMemory<ITEMIDLIST> list(raw);
         char path[MAX_PATH] = {};
-        const BOOL ok = SHGetPathFromIDListA(list.get(), path);
-        if (!ok)
+        if (!ShellPathFromIdList(list.get(), path))
             return std::nullopt;
         return std::string(path);
     }

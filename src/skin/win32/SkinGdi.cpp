@@ -148,20 +148,36 @@ void SkinGdi::CreateFonts(const SkinFontChoice &fonts, const std::function<void(
 }
 
 void SkinGdi::LoadCursors(const SkinPackage &package, HMODULE program) {
-    for (std::size_t slot = 0; slot < kCursorSlotCount; ++slot) {
-        CursorHandle &cursor = cursors_[slot];
+    for (CursorHandle &cursor : cursors_)
         cursor.Reset();
-        const CursorSlotRow &row = kCursorSlots[slot];
-        if (!package.SkinName().empty()) {
-            const std::u16string path = package.SkinFilePath(row.file);
-            if (!path.empty())
-                cursor.Reset(static_cast<HCURSOR>(LoadImageW(nullptr, W(path), IMAGE_CURSOR, 0, 0,
-                                                             LR_LOADFROMFILE | LR_DEFAULTSIZE)));
-        }
-        if (!cursor)
-            cursor.Reset(static_cast<HCURSOR>(LoadImageW(program, MAKEINTRESOURCEW(row.builtIn),
-                                                         IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE)));
+    cursorLoaded_.fill(false);
+    cursorPackage_ = &package;
+    cursorProgram_ = program;
+}
+
+HCURSOR SkinGdi::Cursor(std::size_t slot) {
+    if (slot >= cursors_.size())
+        return nullptr;
+    CursorHandle &cursor = cursors_[slot];
+    if (cursorLoaded_[slot] || cursorPackage_ == nullptr)
+        return cursor.Get();
+    cursorLoaded_[slot] = true;
+    const CursorSlotRow &row = kCursorSlots[slot];
+    if (!cursorPackage_->SkinName().empty()) {
+        const std::u16string path = cursorPackage_->SkinFilePath(row.file);
+        if (!path.empty())
+            cursor.Reset(static_cast<HCURSOR>(LoadImageW(nullptr, W(path), IMAGE_CURSOR, 0, 0,
+                                                         LR_LOADFROMFILE | LR_DEFAULTSIZE)));
     }
+    if (!cursor)
+        cursor.Reset(static_cast<HCURSOR>(LoadImageW(cursorProgram_, MAKEINTRESOURCEW(row.builtIn),
+                                                     IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE)));
+    return cursor.Get();
+}
+
+void SkinGdi::LoadAllCursors() {
+    for (std::size_t slot = 0; slot < kCursorSlotCount; ++slot)
+        (void)Cursor(slot);
 }
 
 BitmapHandle SkinGdi::CreateGenexBitmap() const {

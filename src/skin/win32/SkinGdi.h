@@ -72,11 +72,15 @@ public:
     void CreateFonts(const SkinFontChoice &fonts, const std::function<void()> &notify = {});
 
     // LoadSkinCursors: every slot from the skin's file when the skin name is not empty, else
-    // (or when that fails) the built-in cursor; a slot stays empty only when both fail.
+    // (or when that fails) the built-in cursor; a slot stays empty only when both fail. The
+    // slots load when first asked for (29 cursors cost a good part of a start, and none shows
+    // before the pointer is over a window): package is read then, so it stays loaded with the
+    // same skin until the next LoadCursors.
     void LoadCursors(const SkinPackage &package, HMODULE program);
-    HCURSOR Cursor(std::size_t slot) const {
-        return slot < cursors_.size() ? cursors_[slot].Get() : nullptr;
-    }
+    // The slot's cursor, loaded now if it was not yet; null for a slot past the set.
+    HCURSOR Cursor(std::size_t slot);
+    // Every slot not loaded yet, loaded now (the start does it after the first paint).
+    void LoadAllCursors();
 
     const SkinBitmapSet &Bitmaps() const { return bitmaps_; }
     const PlaylistColours &Colours() const { return colours_; }
@@ -134,6 +138,9 @@ private:
     BrushHandle normalBrush_;
     BrushHandle titleBrush_;
     std::array<CursorHandle, kCursorSlotCount> cursors_;
+    std::array<bool, kCursorSlotCount> cursorLoaded_{};
+    const SkinPackage *cursorPackage_ = nullptr;
+    HMODULE cursorProgram_ = nullptr;
 };
 
 // The window shape of a skin region at the given scale (1 or 2); empty when the region has no

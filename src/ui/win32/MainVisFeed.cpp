@@ -48,6 +48,7 @@ bool MainVisFeed::Create(HWND parent, HINSTANCE instance, MainLayout layout) {
                              parent, nullptr, instance, nullptr);
     if (!child_)
         return false;
+    placed_ = r;
     SetPropA(child_, kSelfProperty, this);
     previousProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(child_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChildProcedure)));
@@ -83,9 +84,12 @@ void MainVisFeed::SetLayout(MainLayout layout) {
     layoutBits_ = BitsOf(layout);
     if (!child_)
         return;
-    const PixelRect r = VisChildRect(layout);
-    SetWindowPos(child_, nullptr, r.x, r.y, r.width, r.height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // Each window call costs under Wine: the child moves only when its rectangle changes.
+    if (const PixelRect r = VisChildRect(layout); r != placed_) {
+        SetWindowPos(child_, nullptr, r.x, r.y, r.width, r.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        placed_ = r;
+    }
     // Playing, the next frame draws the new size; stopped, the idle area is cleared at it.
     if (!playing_)
         DrawCleared();

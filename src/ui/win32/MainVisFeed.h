@@ -58,6 +58,7 @@ private:
     ConfigStore &config_;
     std::function<SkinGdi *()> skin_;
     HWND child_ = nullptr;
+    PixelRect placed_{}; // the child's rectangle as last placed
     WNDPROC previousProc_ = nullptr;
     std::atomic<int> layoutBits_{0}; // bit 0 shade, bit 1 double size
 

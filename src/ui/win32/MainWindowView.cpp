@@ -4,6 +4,7 @@
 #include "base/Product.h"
 #include "base/Text.h"
 #include "base/PathText.h"
+#include "base/win32/StartupTrace.h"
 #include "commands/CommandIds.h"
 
 #include <windowsx.h>
@@ -17,6 +18,7 @@ namespace {
 // Private messages of the window to itself.
 constexpr UINT kOpenMenuMessage = WM_APP + 0x1E1;
 constexpr UINT kRefreshTitleMessage = WM_APP + 0x1E2;
+constexpr UINT kShowMessage = WM_APP + 0x1E3;
 
 constexpr DWORD kSettleMs = 200;
 
@@ -130,11 +132,13 @@ void MainWindowView::Start() {
     // client area (WM_NCCALCSIZE), so the skin draws all of it, and the taskbar still offers the
     // window's menu. The analyser child is not painted over.
     SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) | WS_CLIPCHILDREN);
-    // At its place now that the settings are read (it was made before them).
-    const int y = context_.config.Int(Key::mw_open) ? context_.config.Int(Key::wy) : kSwitchedOffY;
-    SetWindowPos(w, nullptr, context_.config.Int(Key::wx), y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     model_->ApplySettings(ReadMainSettings(context_.config));
+    // At its place and size now that the settings are read (it was made before them), in one
+    // call: each costs under Wine, and ApplyLayout finds the size set.
+    const int y = context_.config.Int(Key::mw_open) ? context_.config.Int(Key::wy) : kSwitchedOffY;
+    const PixelSize size = WindowSize(Layout());
+    SetWindowPos(w, nullptr, context_.config.Int(Key::wx), y, size.width, size.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     vis_.Create(w, context_.instance, Layout());
     ApplyLayout();
     ApplyAlwaysOnTop();
@@ -146,11 +150,10 @@ void MainWindowView::Start() {
 
 void MainWindowView::ScheduleShow(int showCommand) {
     showCommand_ = showCommand;
-    SetTimer(context_.window, kShowTimer, kShowDelayMs, nullptr);
+    PostMessageW(context_.window, kShowMessage, 0, 0);
 }
 
 void MainWindowView::ShowNow() {
-    KillTimer(context_.window, kShowTimer);
     if (context_.config.Int(Key::mw_open) == 0)
         return;
     int show = showCommand_;
@@ -158,8 +161,10 @@ void MainWindowView::ShowNow() {
         show = SW_SHOWNORMAL;
     if (context_.config.Int(Key::minimized) != 0)
         show = SW_SHOWMINIMIZED;
+    StartupMark("show");
     ShowWindow(context_.window, show);
     UpdateWindow(context_.window);
+    StartupMark("painted");
     UpdateVisVisibility();
 }
 
@@ -177,16 +182,22 @@ void MainWindowView::ApplyLayout() {
     const MainLayout layout = Layout();
     const HWND w = context_.window;
     const PixelSize size = WindowSize(layout);
-    SetWindowPos(w, nullptr, 0, 0, size.width, size.height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (RECT now{}; !GetWindowRect(w, &now) || now.right - now.left != size.width ||
+                    now.bottom - now.top != size.height)
+        SetWindowPos(w, nullptr, 0, 0, size.width, size.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The window shape of the skin's region.txt, if it has one for this mode.
     RegionHandle shape;
     if (SkinRuntime *skin = context_.skin())
         shape = MakeWindowRegion(
             skin->Package().Region(layout.shade ? RegionSlot::MainShade : RegionSlot::Main),
             layout.doubleSize ? 2 : 1);
-    // The system owns the region once set.
-    SetWindowRgn(w, shape.Release(), TRUE);
+    // The system owns the region once set. A window without a shape that gets none is left
+    // alone (the call costs under Wine; the whole window is invalidated below anyway).
+    const bool shaped = static_cast<bool>(shape);
+    if (shaped || shaped_)
+        SetWindowRgn(w, shape.Release(), TRUE);
+    shaped_ = shaped;
     vis_.SetLayout(layout);
     tips_.Apply(w, context_.instance, context_.config.Int(Key::ttips) != 0, layout,
                 context_.text(kToolTipTextId));
@@ -377,9 +388,6 @@ bool MainWindowView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, L
     }
     case WM_TIMER:
         switch (wParam) {
-        case kShowTimer:
-            ShowNow();
-            return true;
         case TimerId(MainTimer::Position):
             OnPositionTick();
             model_->OnTimer(MainTimer::Position);
@@ -417,6 +425,9 @@ bool MainWindowView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         return true;
     case kRefreshTitleMessage:
         RefreshTitle();
+        return true;
+    case kShowMessage:
+        ShowNow();
         return true;
     default:
         return false;

@@ -23,9 +23,6 @@
 
 namespace velmor::ui {
 
-// Timer of the delayed first show (5 ms after the window is finished).
-inline constexpr UINT_PTR kShowTimer = 200;
-inline constexpr UINT kShowDelayMs = 5;
 // Where a switched-off main window waits (still a visible window).
 inline constexpr int kSwitchedOffY = -30000;
 
@@ -63,10 +60,11 @@ public:
 
     // Finishes the window: its style, size, shape and place, the analyser child, the tool tips,
     // the first drawing of every element in the start-up order, and the timers. The window
-    // stays hidden until the show timer.
+    // stays hidden until ScheduleShow's message.
     void Start();
-    // Timer 200: shown 5 ms later with the process's show command (`minimized`: minimized,
-    // maximized: normal); with `mw_open` off it stays hidden.
+    // Shown at the message loop's first turn with the process's show command (`minimized`:
+    // minimized, maximized: normal), by a posted message: a timer would wait at least its
+    // 10 ms minimum. With `mw_open` off it stays hidden.
     void ScheduleShow(int showCommand);
     // Before the skin unloads at shutdown: the analyser stops drawing.
     void Release();
@@ -146,6 +144,7 @@ private:
     std::unique_ptr<MainWindowModel> model_;
 
     bool started_ = false;
+    bool shaped_ = false; // a window region of the skin is set
     int showCommand_ = SW_SHOWNORMAL;
     bool releasingCapture_ = false;
     bool minimized_ = false;

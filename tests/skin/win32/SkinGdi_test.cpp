@@ -315,6 +315,11 @@ TEST(SkinGdi, CursorSlotsFallBackOneByOne) {
         EXPECT_EQ(Hotspot(gdi.Cursor(slot)).y, Hotspot(builtIn.Cursor(8)).y) << slot;
     }
     EXPECT_FALSE(gdi.Cursor(kCursorSlotCount));
+    // Loaded again over the built-in skin, a slot read before from the skin's file is read anew.
+    gdi.LoadCursors(setup.Package(), Program());
+    EXPECT_EQ(Hotspot(gdi.Cursor(4)).x, Hotspot(builtIn.Cursor(4)).x);
+    EXPECT_EQ(Hotspot(gdi.Cursor(4)).y, Hotspot(builtIn.Cursor(4)).y);
+    EXPECT_NE(Hotspot(gdi.Cursor(4)).x, 5) << "the skin's Close.cur outlived the reload";
 }
 
 TEST(SkinGdi, WindowRegionsFromSkinShapes) {
