@@ -150,12 +150,26 @@ protected:
         return {r.right, r.bottom};
     }
     static bool Click(HWND w, int x, int y, WORD modifier = 0) {
-        if (modifier)
+        if (!modifier)
+            return MouseClick(At(w, x, y));
+        // Wine also takes the modifiers from X's pointer reports, and a late report of a move can
+        // drop a key held by SendInput. So the move comes first, and a click during which the
+        // key was not seen held from before the press to after the release is made again.
+        if (!MouseMove(At(w, x, y)))
+            return false;
+        const auto held = [modifier] { return (GetAsyncKeyState(modifier) & 0x8000) != 0; };
+        for (int attempt = 0; attempt < 3; ++attempt) {
             Key(modifier, true);
-        const bool ok = MouseClick(At(w, x, y));
-        if (modifier)
+            const bool before = held();
+            const bool clicked = MouseButton(true) && MouseButton(false);
+            const bool after = held();
             Key(modifier, false);
-        return ok;
+            if (!clicked)
+                return false;
+            if (before && after)
+                return true;
+        }
+        return false;
     }
     static bool Becomes(HWND w, LPARAM code, LRESULT value, WPARAM wParam = 0) {
         return WaitUntil([&] { return SendCode(w, code, wParam).value == value; }, 10000);
@@ -523,12 +537,15 @@ TEST_F(MainInput, PositionBarSeeks) {
     }, 15000));
 
     // With Shift held, the position follows every move before the button is let go.
-    Key(VK_SHIFT, true);
     ASSERT_TRUE(MouseMove(At(w, 60, 77)));
     ASSERT_TRUE(MouseButton(true));
-    ASSERT_TRUE(MouseMove(At(w, 70, 77)));
-    // c = 70 - 14 - 17 = 39: 1200 x 39 / 218 = 214.678 s.
+    // c = 70 - 14 - 17 = 39: 1200 x 39 / 218 = 214.678 s. A late X report of a move can drop
+    // the key SendInput holds, so each round holds it again and moves once more with it.
     const bool followed = WaitUntil([&] {
+        if (!(GetAsyncKeyState(VK_SHIFT) & 0x8000))
+            Key(VK_SHIFT, true);
+        MouseMove(At(w, 71, 77));
+        MouseMove(At(w, 70, 77));
         const LRESULT ms = SendCode(w, kTimeCode, 0).value;
         return ms >= 214678 && ms < 400000;
     }, 10000);
