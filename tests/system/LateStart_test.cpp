@@ -39,6 +39,17 @@ protected:
 
     // A hidden start (SW_HIDE) with the song on its command line (or, withSong false, with
     // no entries), and its window once it answers.
+    // Started hidden and closed at its first answer: the default list it saved, if any.
+    std::optional<std::string> CloseAtTheFirstAnswer(Process &process, bool withSong) const {
+        HWND w = StartHidden(process, withSong);
+        EXPECT_NE(w, nullptr);
+        if (w == nullptr)
+            return std::nullopt;
+        EXPECT_TRUE(PostClose(w));
+        EXPECT_TRUE(process.WaitExit(kExitTimeoutMs).has_value()) << "the player did not end";
+        return ReadFileBytes(Folder().Path(L"Velmor.m3u8"));
+    }
+
     HWND StartHidden(Process &process, bool withSong = true) const {
         std::wstring line = L"\"" + Folder().Exe() + L"\" " + ClassArg() + L"/NOREG";
         if (withSong)
@@ -103,11 +114,7 @@ TEST_F(LateStart, FirstQuestionsSeeTheStartsEntryAndItPlays) {
 // A close at the first answer loses nothing: the start's entry is in the default list it saves.
 TEST_F(LateStart, CloseAtTheFirstAnswerKeepsTheStartsEntry) {
     Process player;
-    HWND w = StartHidden(player);
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(PostClose(w));
-    ASSERT_TRUE(player.WaitExit(kExitTimeoutMs).has_value()) << "the player did not end";
-    const std::optional<std::string> list = ReadFileBytes(Folder().Path(L"Velmor.m3u8"));
+    const std::optional<std::string> list = CloseAtTheFirstAnswer(player, true);
     ASSERT_TRUE(list.has_value()) << "no default list was saved";
     EXPECT_NE(list->find("silence.wav"), std::string::npos) << "the saved list:\n" << *list;
 }
@@ -132,11 +139,7 @@ TEST_F(LateStart, DefaultListComesInWithItsPosition) {
 TEST_F(LateStart, CloseAtTheFirstAnswerKeepsTheDefaultList) {
     WriteDefaultList();
     Process player;
-    HWND w = StartHidden(player, false);
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(PostClose(w));
-    ASSERT_TRUE(player.WaitExit(kExitTimeoutMs).has_value()) << "the player did not end";
-    const std::optional<std::string> list = ReadFileBytes(Folder().Path(L"Velmor.m3u8"));
+    const std::optional<std::string> list = CloseAtTheFirstAnswer(player, false);
     ASSERT_TRUE(list.has_value()) << "no default list was saved";
     EXPECT_NE(list->find("silence.wav"), std::string::npos) << "the saved list:\n" << *list;
     EXPECT_NE(list->find("second.wav"), std::string::npos) << "the saved list:\n" << *list;
